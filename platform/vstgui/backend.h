@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,7 +86,22 @@ std::unique_ptr<PlatformWindow> createWindow(void* parent, int width, int height
 // delivers them itself).
 void pumpEvents();
 
-// Milliseconds on a steady clock; tests replace it through the run loop (see runloop.h).
+// A periodic timer on the thread that started it; destroying it stops it.
+class PlatformTimer {
+public:
+    virtual ~PlatformTimer() = default;
+};
+
+// Starts a timer on the calling thread: the first call of onFire comes one period later, then one
+// each period, always on this thread. On Windows this is the thread's message queue; on Linux the
+// thread's own run loop, which fireDueTimers drives.
+std::unique_ptr<PlatformTimer> startTimer(unsigned periodMs, std::function<void()> onFire);
+
+// Fires the calling thread's timers that are due. Linux hosts give a plug-in no run loop, so the
+// host's editor-idle calls drive this; a no-op where the system's message queue delivers timers.
+void fireDueTimers();
+
+// Milliseconds on a steady clock; tests replace it to drive timers without sleeping.
 std::uint64_t steadyMilliseconds();
 
 }  // namespace VSTGUI::platform
