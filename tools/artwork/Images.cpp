@@ -148,17 +148,18 @@ void drawKnob(cairo_t* cr, double top, double angle, bool withArc) {
     const double cx = 16, cy = 16 + top;
     const double tau = 2 * std::numbers::pi;
 
-    cairo_pattern_t* shadow = cairo_pattern_create_radial(cx, cy + 0.6, 8.5, cx, cy + 0.6, 13);
+    // The shadow stays above row 29: the captions under the knobs show through the frame's last rows.
+    cairo_pattern_t* shadow = cairo_pattern_create_radial(cx, cy + 0.3, 8.5, cx, cy + 0.3, 12.5);
     addStop(shadow, 0, {0, 0, 0}, 0.7);
     addStop(shadow, 0.5, {0, 0, 0}, 0.35);
     addStop(shadow, 1, {0, 0, 0}, 0);
-    cairo_arc(cr, cx, cy + 0.6, 13, 0, tau);
+    cairo_arc(cr, cx, cy + 0.3, 12.5, 0, tau);
     fillWith(cr, shadow);
 
     for (int i = 0; i < 7; ++i) {
-        const double a = kStart + i * (2 * -kStart / 6) ;
+        const double a = kStart + i * (2 * -kStart / 6);
         const double rad = a * std::numbers::pi / 180.0;
-        cairo_arc(cr, cx + 14.2 * std::sin(rad), cy - 14.2 * std::cos(rad), 1.05, 0, tau);
+        cairo_arc(cr, cx + 13.6 * std::sin(rad), cy - 13.6 * std::cos(rad), 1.05, 0, tau);
         setColour(cr, {150, 152, 158});
         cairo_fill(cr);
     }
