@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Vorpelix and runs every test: a plain build, then one under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the thread tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, then the thread tests under ThreadSanitizer, then the Windows DLL,
+# cross-built with mingw-w64, with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +22,6 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j 
 
 build build
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 600
