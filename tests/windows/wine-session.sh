@@ -43,6 +43,18 @@ start)
     # without holding their pipes.
     wineserver -p </dev/null >"$state/wineserver.log" 2>&1
     wineboot -i </dev/null >"$state/wineboot.log" 2>&1 || { cat "$state/wineboot.log" >&2; exit 1; }
+    # A virtual desktop: with no window manager on the X server, Wine would otherwise wait about
+    # two seconds for every top-level window that it hides or destroys.
+    wine=/usr/lib/wine/wine64
+    [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+    "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >>"$state/wineboot.log" 2>&1 &&
+        "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
+            </dev/null >>"$state/wineboot.log" 2>&1 || { cat "$state/wineboot.log" >&2; exit 1; }
+    # The desktop is chosen when the prefix's session starts: start it again.
+    wineserver -k
+    wineserver -w
+    wineserver -p </dev/null >>"$state/wineserver.log" 2>&1
+    wineboot </dev/null >>"$state/wineboot.log" 2>&1 || { cat "$state/wineboot.log" >&2; exit 1; }
     echo "Wine prefix $prefix on display $DISPLAY"
     ;;
 stop)
