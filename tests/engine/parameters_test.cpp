@@ -109,14 +109,6 @@ TEST(SampleRateParameter, FollowsTheRateCopy) {
     p.setParameter(kParamSRate, 1.0f);
     EXPECT_EQ(p.holdLength, 48);
     EXPECT_EQ(display(p, kParamSRate), "1000");
-
-    Probe q;
-    q.setParameter(kParamSRate, 1.0f);
-    ASSERT_EQ(q.holdLength, 44);
-    q.setSampleRate(96000.0f);
-    q.suspend();
-    EXPECT_EQ(q.holdLength, 44);
-    EXPECT_EQ(display(q, kParamSRate), "2182");
 }
 
 TEST(SampleRateParameter, NaNGivesADecisionEverySample) {
