@@ -473,8 +473,16 @@ std::unique_ptr<PlatformTimer> startTimer(unsigned periodMs, std::function<void(
 // The thread's message queue delivers the timers.
 void fireDueTimers() {}
 
+namespace {
+std::atomic<std::uint64_t (*)()> testClock{nullptr};
+}  // namespace
+
+void setTestClock(std::uint64_t (*clock)()) { testClock = clock; }
+
 // The performance counter: GetTickCount64 moves in steps of the system tick (about 16 ms).
 std::uint64_t steadyMilliseconds() {
+    if (auto clock = testClock.load())
+        return clock();
     static const LONGLONG frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
