@@ -98,8 +98,10 @@ std::unique_ptr<SoundFileSink> SoundFileSink::create(const std::string& path, in
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         return nullptr;
     }
-    // Integer samples clip at full scale instead of wrapping around.
+    // Integer samples clip at full scale instead of wrapping around; no time-stamped PEAK chunk,
+    // so the same render gives the same file.
     sf_command(file->handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file->handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::unique_ptr<SoundFileSink>(new SoundFileSink(std::move(file), path, temporary));
 }
 
