@@ -34,9 +34,11 @@ class ProgressLine {
 public:
     ProgressLine(std::int64_t total, int rate)
         : total(total), shown(VORPELIX_ISATTY(stderr) && total > static_cast<std::int64_t>(rate) * 60) {}
-    ~ProgressLine() {
+    ~ProgressLine() { finish(); }
+    void finish() {
         if (shown && percent >= 0)
             std::fputs("\n", stderr);
+        shown = false;
     }
     void operator()(std::int64_t done) {
         if (!shown)
@@ -87,6 +89,7 @@ int runRender(PluginHost& host, const RenderRequest& request, const std::functio
 
     ProgressLine progress(source->frames(), source->sampleRate());
     error = renderBlocks(host, *source, *sink, request.blockSize, std::ref(progress));
+    progress.finish();
     if (!error.empty())
         return fail(error);
     if (!sink->commit(error))
