@@ -86,7 +86,9 @@ TEST_P(Queries, BaseAnswersLeaveTheRecordAlone) {
         EXPECT_STREQ(buffer.data(), "0.5") << c.opcode;
         EXPECT_TRUE(buffer.untouchedAfter(4)) << c.opcode;
     }
-    EXPECT_FLOAT_EQ(host->getParameter(kParamSRate), 0.0f);
+    // The refused text-to-value requests set nothing.
+    EXPECT_EQ(host->getParameter(kParamSRate), 0.0f);
+    EXPECT_EQ(host->getParameter(kParamLinIntrp), 0.0f);
 }
 
 TEST_P(Queries, EveryParameterIndexCanBeAutomated) {
