@@ -9,6 +9,7 @@ packages=(
   libpng-dev libcairo2-dev libx11-dev libxext-dev libxtst-dev libsndfile1-dev
   fonts-liberation xvfb x11-apps xdotool
   clang libclang-rt-14-dev
+  ardour qtractor muse
   python3 googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
 )
