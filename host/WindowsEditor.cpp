@@ -64,7 +64,7 @@ void WindowsEditor::close() {
     window = nullptr;
 }
 
-void WindowsEditor::run(unsigned ms) {
+void WindowsEditor::run(unsigned ms, bool idle) {
     const ULONGLONG end = GetTickCount64() + ms;
     ULONGLONG nextIdle = 0;
     MSG msg;
@@ -76,7 +76,7 @@ void WindowsEditor::run(unsigned ms) {
         const ULONGLONG now = GetTickCount64();
         if (now >= end)
             break;
-        if (editorOpen && now >= nextIdle) {
+        if (idle && editorOpen && now >= nextIdle) {
             host.dispatch(effEditIdle);
             nextIdle = now + 20;
         }

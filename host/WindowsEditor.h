@@ -26,8 +26,9 @@ public:
     bool open();
     // Closes the editor (editor-close) and destroys the host window; safe to call twice.
     void close();
-    // Runs the message loop for about `ms` milliseconds, with editor-idle every 20 ms.
-    void run(unsigned ms);
+    // Runs the message loop for about `ms` milliseconds, with editor-idle every 20 ms unless
+    // `idle` is false.
+    void run(unsigned ms, bool idle = true);
 
     // Pointer input as the user gives it, posted to the editor's own window, then delivered.
     void press(int x, int y, WPARAM keys = 0);

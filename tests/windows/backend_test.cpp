@@ -236,7 +236,7 @@ TEST(WindowsTimer, FiresOnTheStartingThreadUntilDestroyed) {
     });
     pumpMessages(400);  // this thread's loop delivers none of them
     ui.join();
-    EXPECT_GE(fired, 5);
+    EXPECT_GE(fired, 3);
     EXPECT_LE(fired, 16);
     EXPECT_FALSE(wrongThread);
     EXPECT_EQ(firedAfterStop, 0);

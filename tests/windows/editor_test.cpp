@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -262,6 +263,21 @@ TEST_F(WindowsEditorTest, ClosedAndOpenedAgainShowsHostChanges) {
     editor->run(200);
     expectSwitchShows(editor->capture(), kSwitchBoxes[1], false);
     expectSwitchShows(editor->capture(), kSwitchBoxes[0], true);
+}
+
+// Hosts often create the effect on a worker thread and open the editor on their window thread;
+// the redraw timer then runs on the window thread's message queue, with or without editor-idle.
+TEST(WindowsEditorThreads, RedrawnFromTheWindowThreadsQueueWithoutIdle) {
+    std::unique_ptr<host::PluginHost> host;
+    std::thread([&] { host = loadStarted(); }).join();
+    ASSERT_TRUE(host);
+    WindowsEditor editor(*host);
+    ASSERT_TRUE(editor.open());
+    editor.run(200, false);
+    expectSwitchShows(editor.capture(), kSwitchBoxes[1], true);
+    host->setParameter(6, 0.0f);
+    editor.run(200, false);
+    expectSwitchShows(editor.capture(), kSwitchBoxes[1], false);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST(WindowsProcessing, GateSwitchedOffDuringACallAppliesAtOnce) {
     constexpr std::size_t kWatch = 4096;
     constexpr float kQuiet = 5e-8f;  // below the silence bound, and passed on by the dry path
     const std::uint32_t unwritten = 0x7fc0deadu;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         auto host = loadStarted();  // mains on: the gate count starts full, so the mute is at once
         ASSERT_TRUE(host);
         host->setParameter(kConstant, 0.0f);
