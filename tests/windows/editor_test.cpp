@@ -129,6 +129,10 @@ TEST_F(WindowsEditorTest, WindowOfTheBackgroundsSize) {
 }
 
 TEST_F(WindowsEditorTest, ShowsTheImagesAsTheyAreDrawnEverywhere) {
+    // The picture of the fresh editor, beside the DLL, for the Linux build's comparison of the two
+    // renderings (tests/crossbuild).
+    const std::string dll = pluginPath();
+    EXPECT_TRUE(editor->saveBmp(dll.substr(0, dll.find_last_of('\\') + 1) + "editor-Vorpelix_x64.bmp"));
     const std::vector<std::uint32_t> shown = editor->capture();
     ASSERT_EQ(shown.size(), 320u * 149u);
     Expected expected;
