@@ -269,6 +269,14 @@ TEST_F(WindowsEditorTest, ClosedAndOpenedAgainShowsHostChanges) {
     expectSwitchShows(editor->capture(), kSwitchBoxes[0], true);
 }
 
+TEST(WindowsEditorParent, NullParentOpensWithoutAWindow) {
+    auto host = loadStarted();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
+    host->setParameter(2, 0.75f);  // reaches the windowless editor
+    EXPECT_EQ(host->dispatch(effEditClose), 0);
+}
+
 // Hosts often create the effect on a worker thread and open the editor on their window thread;
 // the redraw timer then runs on the window thread's message queue, with or without editor-idle.
 TEST(WindowsEditorThreads, RedrawnFromTheWindowThreadsQueueWithoutIdle) {
