@@ -84,6 +84,23 @@ void WindowsEditor::run(unsigned ms, bool idle) {
     }
 }
 
+bool WindowsEditor::pump(unsigned ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    MSG msg;
+    for (;;) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (!window || !IsWindow(window))
+            return false;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    }
+}
+
 void WindowsEditor::post(UINT message, WPARAM wParam, int x, int y) {
     if (HWND target = editorWindow())
         PostMessageW(target, message, wParam, MAKELPARAM(x, y));

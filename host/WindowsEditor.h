@@ -29,6 +29,9 @@ public:
     // Runs the message loop for about `ms` milliseconds, with editor-idle every 20 ms unless
     // `idle` is false.
     void run(unsigned ms, bool idle = true);
+    // Handles the messages that arrive within `ms` milliseconds, no editor-idle; false once the host
+    // window has been closed.
+    bool pump(unsigned ms);
 
     // Pointer input as the user gives it, posted to the editor's own window, then delivered.
     void press(int x, int y, WPARAM keys = 0);
