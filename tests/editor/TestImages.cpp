@@ -1,6 +1,10 @@
 // The image table of the white-box tests, in front of the shipped images.
 #include "TestImages.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
 #include <map>
 #include <mutex>
 
@@ -18,6 +22,17 @@ std::map<int, vorpelix::test::ImageState>& overrides() {
     return states;
 }
 bool showAll = false;
+
+// Text drawing leaves cairo's and fontconfig's caches filled; empty them at the end so that the
+// leak checker sees only what the plug-in itself keeps.
+class FontCaches : public testing::Environment {
+public:
+    void TearDown() override {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+const testing::Environment* const fontCaches = testing::AddGlobalTestEnvironment(new FontCaches);
 
 }  // namespace
 
