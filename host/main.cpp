@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindow.h"
 #include "PluginHost.h"
 
 using vorpelix::host::PluginHost;
@@ -14,16 +15,23 @@ namespace {
 struct Arguments {
     std::string plugin;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+    vorpelix::host::EditorOptions editor;
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: vorpelix-host PLUGIN [--set NAME=VALUE ...]\n");
+    std::fprintf(stderr,
+                 "usage: vorpelix-host PLUGIN [--set NAME=VALUE ...] [--log-messages]\n"
+                 "                     [--editor] [--snapshot FILE.png] [--idles N] [--seconds S]\n");
 }
 
 bool parse(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--set" && i + 1 < argc) {
+        if (auto r = vorpelix::host::parseEditorOption(argc, argv, i, args.editor);
+            r != vorpelix::host::OptionResult::notMine) {
+            if (r == vorpelix::host::OptionResult::bad)
+                return false;
+        } else if (a == "--set" && i + 1 < argc) {
             std::string s = argv[++i];
             auto eq = s.find('=');
             if (eq == std::string::npos || eq == 0) {
@@ -112,6 +120,7 @@ int main(int argc, char** argv) {
         return 2;
 
     PluginHost host;
+    vorpelix::host::logMessages(host, args.editor);
     if (!host.load(args.plugin)) {
         std::fprintf(stderr, "\nvorpelix-host: %s\n", host.error().c_str());
         return 1;
@@ -121,8 +130,9 @@ int main(int argc, char** argv) {
     if (!applySettings(host, args))
         return 1;
     report(host);
+    const int status = args.editor.wanted() ? vorpelix::host::runEditor(host, args.editor) : 0;
     host.stop();
     printMessages(host);
     host.unload();
-    return 0;
+    return status;
 }
