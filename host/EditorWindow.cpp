@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <png.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -98,13 +99,13 @@ public:
         return !closed;
     }
 
-    // Waits for the window's events until `deadline`.
-    void waitUntil(Clock::time_point deadline) {
+    // Waits for the window's events, or input on `other` when it is not -1, until `deadline`.
+    void waitUntil(Clock::time_point deadline, int other) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || XPending(display) > 0)
             return;
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left));
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {other, POLLIN, 0}};
+        poll(fds, 2, static_cast<int>(left));
     }
 
     // The first mapped child: the plug-in's window.
@@ -164,6 +165,59 @@ bool parseNumber(const char* text, double& out) {
     return end != text && *end == 0 && out >= 0;
 }
 
+// The commands of standard input, taken without blocking between editor idles.
+class CommandReader {
+public:
+    explicit CommandReader(bool enabled) : fd(enabled ? STDIN_FILENO : -1) {}
+    int descriptor() const { return fd; }
+
+    // Carries out the commands that have arrived; false once one of them closed the editor.
+    bool run(PluginHost& host) {
+        if (fd < 0)
+            return true;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1)
+            return true;
+        char chunk[512];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) {
+            fd = -1;  // end of input: the editor stays open
+            return true;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!carryOut(host, line))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static bool carryOut(PluginHost& host, const std::string& line) {
+        int index = 0;
+        float value = 0;
+        char rest = 0;
+        if (line == "close") {
+            std::printf("done %s\n", line.c_str());
+            std::fflush(stdout);
+            return false;
+        }
+        if (std::sscanf(line.c_str(), "set %d %f %c", &index, &value, &rest) == 2) {
+            host.setParameter(index, value);
+            std::printf("done %s\n", line.c_str());
+        } else {
+            std::printf("unknown command %s\n", line.c_str());
+        }
+        std::fflush(stdout);
+        return true;
+    }
+
+    int fd;
+    std::string pending;
+};
+
 int fail(const char* why) {
     std::fprintf(stderr, "vorpelix-host: %s\n", why);
     return 1;
@@ -177,8 +231,9 @@ void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options
     auto nextLook = start + std::chrono::milliseconds(300);
     Picture previous;
     const bool untilDrawn = !options.editor;
+    CommandReader commands(options.commands);
     for (long idles = 0;; ++idles) {
-        if (stopRequested || !window.processEvents())
+        if (stopRequested || !window.processEvents() || !commands.run(host))
             return;
         if (options.maxIdles >= 0 && idles >= options.maxIdles)
             return;
@@ -199,7 +254,7 @@ void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options
             }
         }
         next += kIdlePeriod;
-        window.waitUntil(next);
+        window.waitUntil(next, commands.descriptor());
     }
 }
 
@@ -213,6 +268,8 @@ OptionResult parseEditorOption(int argc, char** argv, int& i, EditorOptions& opt
         options.editor = true;
     } else if (a == "--log-messages") {
         options.logMessages = true;
+    } else if (a == "--commands") {
+        options.commands = true;
     } else if (a == "--snapshot" && hasValue) {
         options.snapshot = argv[++i];
     } else if ((a == "--idles" || a == "--seconds") && hasValue) {

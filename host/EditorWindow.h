@@ -17,6 +17,10 @@ struct EditorOptions {
     std::string snapshot;       // PNG file for a picture of the editor before it closes
     long maxIdles = -1;         // stop after this many editor-idle calls (-1: no limit)
     double maxSeconds = -1.0;   // stop after this long (-1: no limit)
+    // Read commands from standard input while the editor is open, one a line, each answered with
+    // "done LINE" once carried out: "set INDEX VALUE" changes a parameter as host automation does;
+    // "close" closes the editor.
+    bool commands = false;
     bool wanted() const { return editor || !snapshot.empty(); }
 };
 

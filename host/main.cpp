@@ -21,7 +21,7 @@ struct Arguments {
 void usage() {
     std::fprintf(stderr,
                  "usage: vorpelix-host PLUGIN [--set NAME=VALUE ...] [--log-messages]\n"
-                 "                     [--editor] [--snapshot FILE.png] [--idles N] [--seconds S]\n");
+                 "                     [--editor] [--snapshot FILE.png] [--idles N] [--seconds S] [--commands]\n");
 }
 
 bool parse(int argc, char** argv, Arguments& args) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,12 +20,14 @@ namespace vorpelix::test {
 class ChildProcess {
 public:
     explicit ChildProcess(const std::vector<std::string>& args) {
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        std::signal(SIGPIPE, SIG_IGN);  // a child that exits early must not take the test with it
+        int in[2], out[2], err[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
             return;
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
+            dup2(in[0], 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
             std::vector<char*> argv;
@@ -34,8 +37,10 @@ public:
             execv(argv[0], argv.data());
             _exit(127);
         }
+        close(in[0]);
         close(out[1]);
         close(err[1]);
+        inFd = in[1];
         outFd = out[0];
         errFd = err[0];
     }
@@ -45,6 +50,7 @@ public:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        closeFd(inFd);
         closeFd(outFd);
         closeFd(errFd);
     }
@@ -66,6 +72,13 @@ public:
         }
     }
 
+    // Writes one line to the process's standard input.
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        if (inFd >= 0 && write(inFd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            closeFd(inFd);
+    }
+
     void signal(int number) {
         if (pid > 0)
             kill(pid, number);
@@ -74,6 +87,7 @@ public:
     // Reads everything to the end and waits for the exit: the exit code, or -1 when the process
     // did not end by itself within the time (it is killed then) or died of a signal.
     int finish(int timeoutMs = 20000) {
+        closeFd(inFd);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (outFd >= 0 || errFd >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -131,6 +145,7 @@ private:
     }
 
     pid_t pid = -1;
+    int inFd = -1;
     int outFd = -1;
     int errFd = -1;
     std::string partial;
