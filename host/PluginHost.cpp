@@ -90,9 +90,10 @@ bool PluginHost::load(const std::string& path, const Options& opts) {
     return true;
 }
 
-void PluginHost::unload() {
+VstIntPtr PluginHost::unload() {
+    VstIntPtr reply = 0;
     if (aeffect) {
-        aeffect->dispatcher(aeffect, effClose, 0, 0, nullptr, 0.0f);
+        reply = aeffect->dispatcher(aeffect, effClose, 0, 0, nullptr, 0.0f);
         std::lock_guard<std::mutex> guard(registryLock);
         registry().erase(aeffect);
         aeffect = nullptr;
@@ -108,6 +109,7 @@ void PluginHost::unload() {
         delete module;
         module = nullptr;
     }
+    return reply;
 }
 
 VstIntPtr PluginHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
@@ -153,10 +155,8 @@ VstIntPtr PluginHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
 VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     if (!aeffect)
         return 0;
-    if (opcode == effClose) {
-        unload();
-        return 1;
-    }
+    if (opcode == effClose)
+        return unload();
     return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
 }
 

@@ -38,8 +38,9 @@ public:
     // cannot be loaded, has no entry point, or gives no effect.
     bool load(const std::string& path, const Options& options);
     bool load(const std::string& path) { return load(path, Options{}); }
-    // Closes the effect (the close request) and unloads the module; safe to call twice.
-    void unload();
+    // Closes the effect (the close request) and unloads the module; safe to call twice. Returns
+    // the plug-in's answer to the close request (0 when nothing was open).
+    VstIntPtr unload();
 
     const std::string& error() const { return lastError; }
     bool entryReturnedNull() const { return entryNull; }

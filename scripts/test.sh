@@ -17,7 +17,7 @@ build build-asan -DVORPELIX_SANITIZE=address,undefined -DVORPELIX_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
 build build-tsan -DVORPELIX_SANITIZE=thread -DVORPELIX_BENCH=OFF
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread --timeout 600
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread --no-tests=error --timeout 600
 
 build build
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Plugins.h"
+#include "Probe.h"
 
 namespace vorpelix::test {
 namespace {
@@ -53,7 +54,88 @@ TEST_P(Lifecycle, EachInstanceWritesOneBanner) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), banner + banner);
 }
 
+TEST_P(Lifecycle, CloseAnswersOneAndReleasesTheEffect) {
+    host::PluginHost host;
+    ASSERT_TRUE(host.load(GetParam().path));
+    // The leak check sees anything the close leaves behind.
+    EXPECT_EQ(host.dispatch(effClose), 1);
+    EXPECT_EQ(host.effect(), nullptr);
+}
+
 VORPELIX_BOTH_PROFILES(Lifecycle);
+
+TEST(SampleRateCopy, TakenOnlyAtConstructionAndMainsOff) {
+    struct Case {
+        float hostRate;
+        float copy;
+    };
+    const Case cases[] = {{48000.0f, 48000.0f}, {22050.0f, 44100.0f}, {43999.0f, 44100.0f},
+                          {44000.0f, 44000.0f}, {96000.0f, 96000.0f}, {32000.0f, 44100.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostRate);
+        Probe p;
+        EXPECT_EQ(p.curSampleRate, 44100.0f);
+        p.dispatcher(effSetSampleRate, 0, 0, nullptr, c.hostRate);
+        p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+        EXPECT_EQ(p.curSampleRate, 44100.0f);
+        p.dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
+        EXPECT_EQ(p.curSampleRate, c.copy);
+        // A rate set while off does not count until the next mains-off.
+        p.dispatcher(effSetSampleRate, 0, 0, nullptr, 192000.0f);
+        p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+        EXPECT_EQ(p.curSampleRate, c.copy);
+    }
+}
+
+TEST(SampleRateCopy, HoldKeepsTheOldRateUntilSetAgain) {
+    Probe p;
+    p.setParameter(kParamSRate, 1.0f);
+    p.setSampleRate(96000.0f);
+    p.suspend();
+    EXPECT_EQ(p.holdLength, 44);
+    EXPECT_EQ(p.slope, 1.0f / 44.0f);
+    char text[16];
+    p.getParameterDisplay(kParamSRate, text);
+    EXPECT_STREQ(text, "2182");
+    p.setParameter(kParamSRate, 1.0f);
+    EXPECT_EQ(p.holdLength, 96);
+}
+
+TEST(Mains, OffClearsAccumulatorsButNotTheCounters) {
+    Probe p;
+    p.accL = 0.5f;
+    p.accR = -0.5f;
+    p.prevL = 0.25f;
+    p.prevR = -0.25f;
+    p.holdCounter = 7;
+    p.silenceCount = 12;
+    p.dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(p.accL, 0.0f);
+    EXPECT_EQ(p.accR, 0.0f);
+    EXPECT_EQ(p.prevL, 0.0f);
+    EXPECT_EQ(p.prevR, 0.0f);
+    EXPECT_EQ(p.holdCounter, 7);
+    EXPECT_EQ(p.silenceCount, 12);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f), 0);
+        EXPECT_EQ(p.silenceCount, 1000);
+    }
+}
+
+TEST(Construction, StateOfAFreshEffect) {
+    Probe p;
+    EXPECT_EQ(p.holdLength, 0);
+    EXPECT_EQ(p.holdCounter, 0);
+    EXPECT_EQ(p.slope, 1.0f);
+    EXPECT_EQ(p.stepSize, 0.0625f);
+    EXPECT_EQ(p.threshold, 0.0f);
+    EXPECT_EQ(p.inGainFactor, 1.0f);
+    EXPECT_EQ(p.outGainFactor, 1.0f);
+    EXPECT_EQ(p.silenceCount, 1000);
+    EXPECT_EQ(p.curSampleRate, 44100.0f);
+    EXPECT_EQ(p.getProgram(), 0);
+    EXPECT_STREQ(p.programs[0].name, "Init");
+}
 
 }  // namespace
 }  // namespace vorpelix::test
