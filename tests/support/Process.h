@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -58,18 +59,32 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Reads until a complete line of standard output satisfies `match`; that line, or "" on timeout
-    // or end of output.
-    std::string waitForLine(const std::function<bool(const std::string&)>& match, int timeoutMs = 10000) {
+    // Reads standard output until `done` holds or the time runs out (0: only what is there
+    // already); whether it held.
+    bool readUntil(const std::function<bool()>& done, int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            while (checked < outLines.size())
-                if (match(outLines[checked++]))
-                    return outLines[checked - 1];
+            if (done())
+                return true;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !readSome(static_cast<int>(left.count())))
-                return "";
+            const int got = readSome(static_cast<int>(std::max<long long>(0, left.count())));
+            if (got < 0 || (got == 0 && left.count() <= 0))
+                return done();
         }
+    }
+
+    // Reads until a line not looked at before satisfies `match`; that line, or "" when none came.
+    std::string waitForLine(const std::function<bool(const std::string&)>& match, int timeoutMs = 10000) {
+        std::string found;
+        readUntil(
+            [&] {
+                while (found.empty() && checked < outLines.size())
+                    if (match(outLines[checked++]))
+                        found = outLines[checked - 1];
+                return !found.empty();
+            },
+            timeoutMs);
+        return found;
     }
 
     // Writes one line to the process's standard input.
@@ -115,13 +130,14 @@ private:
         fd = -1;
     }
 
-    // Waits up to `timeoutMs` for output on either stream; false once both have ended.
-    bool readSome(int timeoutMs) {
+    // Waits up to `timeoutMs` for output on either stream: 1 when some was read, 0 when none
+    // came, -1 once both streams have ended.
+    int readSome(int timeoutMs) {
         pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
         if (outFd < 0 && errFd < 0)
-            return false;
+            return -1;
         if (poll(fds, 2, timeoutMs) <= 0)
-            return true;
+            return 0;
         char buffer[4096];
         if (fds[0].revents) {
             const ssize_t n = read(outFd, buffer, sizeof buffer);
@@ -141,7 +157,7 @@ private:
             else
                 errText.append(buffer, static_cast<std::size_t>(n));
         }
-        return true;
+        return 1;
     }
 
     pid_t pid = -1;
