@@ -91,6 +91,18 @@ public:
         button(number, false);
     }
 
+    // What a window manager sends when the user closes a top-level window.
+    void askToClose(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, w, False, NoEventMask, &e);
+        XSync(display, False);
+    }
+
     bool viewable(Window w) {
         XWindowAttributes a;
         return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;

@@ -57,6 +57,17 @@ int differing(const Picture& picture, const Frame& p, const CRect& r) {
 
 class X11Window : public XvfbSuite {
 protected:
+    // The window's picture once `r` shows `p`: the window's connection and the test's reach the
+    // server independently, so what was presented may take a moment to arrive.
+    Picture shownOnce(const Frame& p, const CRect& r) {
+        Picture picture;
+        waitFor([&] {
+            picture = x.grab(child);
+            return picture.width == kWidth && differing(picture, p, r) == 0;
+        });
+        return picture;
+    }
+
     void SetUp() override {
         XvfbSuite::SetUp();
         ASSERT_TRUE(x) << "cannot connect to " << server->display();
@@ -98,7 +109,7 @@ TEST_F(X11Window, IsAChildOfTheParentWithTheFrameSize) {
 TEST_F(X11Window, ShowsThePresentedFrameAndOnlyThePresentedRegion) {
     const Frame first = pattern(0);
     window->present(first, CRect(0, 0, kWidth, kHeight));
-    const Picture whole = x.grab(child);
+    const Picture whole = shownOnce(first, CRect(0, 0, kWidth, kHeight));
     ASSERT_EQ(whole.width, kWidth);
     EXPECT_EQ(differing(whole, first, CRect(0, 0, kWidth, kHeight)), 0);
 
@@ -106,7 +117,7 @@ TEST_F(X11Window, ShowsThePresentedFrameAndOnlyThePresentedRegion) {
     const Frame second = pattern(0x55);
     const CRect region(100.5, 20.25, 140.5, 60);
     window->present(second, region);
-    const Picture after = x.grab(child);
+    const Picture after = shownOnce(second, CRect(100, 20, 141, 60));
     EXPECT_EQ(differing(after, second, CRect(100, 20, 141, 60)), 0);
     EXPECT_EQ(differing(after, first, CRect(0, 0, 100, kHeight)), 0);
     EXPECT_EQ(differing(after, first, CRect(141, 0, kWidth, kHeight)), 0);
@@ -115,7 +126,7 @@ TEST_F(X11Window, ShowsThePresentedFrameAndOnlyThePresentedRegion) {
 
     // Regions reaching past the window or the frame are clipped, not trusted.
     window->present(first, CRect(-50, -50, 5000, 5000));
-    EXPECT_EQ(differing(x.grab(child), first, CRect(0, 0, kWidth, kHeight)), 0);
+    EXPECT_EQ(differing(shownOnce(first, CRect(0, 0, kWidth, kHeight)), first, CRect(0, 0, kWidth, kHeight)), 0);
 }
 
 TEST_F(X11Window, RepaintsLostContentsItselfOnceAFrameWasShown) {
@@ -126,8 +137,12 @@ TEST_F(X11Window, RepaintsLostContentsItselfOnceAFrameWasShown) {
     XUnmapWindow(x.get(), parent);
     XMapWindow(x.get(), parent);
     XSync(x.get(), False);
-    ASSERT_TRUE(waitFor([&] { return differing(x.grab(child), frame, CRect(0, 0, kWidth, kHeight)) == 0; },
-                        pumpEvents));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const Picture p = x.grab(child);
+            return p.width == kWidth && differing(p, frame, CRect(0, 0, kWidth, kHeight)) == 0;
+        },
+        pumpEvents));
     EXPECT_EQ(client.exposed, exposedBefore);
 }
 
