@@ -77,6 +77,7 @@ private:
 // How the pixels of one TrueColor visual are laid out: where each 8-bit channel goes.
 struct PixelFormat {
     unsigned long redMask = 0, greenMask = 0, blueMask = 0;
+    unsigned long opaque = 0;  // the alpha bits of a 32-bit visual, all set: a compositor shows it whole
     int depth = 0;
     bool direct = false;  // 0x00RRGGBB in 32-bit words of the host's byte order: copy as it is
 
@@ -91,7 +92,7 @@ struct PixelFormat {
     // One opaque frame pixel (0xAARRGGBB) as a pixel value of the visual.
     unsigned long convert(std::uint32_t argb) const {
         return place((argb >> 16) & 0xff, redMask) | place((argb >> 8) & 0xff, greenMask) |
-               place(argb & 0xff, blueMask);
+               place(argb & 0xff, blueMask) | opaque;
     }
 };
 
@@ -212,7 +213,7 @@ public:
             if (format.direct) {
                 auto* dst = reinterpret_cast<std::uint32_t*>(image->data + y * image->bytes_per_line);
                 for (int x = x0; x < x1; ++x)
-                    dst[x] = src[x] & 0x00ffffffu;
+                    dst[x] = (src[x] & 0x00ffffffu) | static_cast<std::uint32_t>(format.opaque);
             } else {
                 for (int x = x0; x < x1; ++x)
                     XPutPixel(image, x, y, format.convert(src[x]));
@@ -290,6 +291,8 @@ private:
         format.redMask = v->red_mask;
         format.greenMask = v->green_mask;
         format.blueMask = v->blue_mask;
+        if (depth == 32)
+            format.opaque = 0xffffffffu & ~(v->red_mask | v->green_mask | v->blue_mask);
         return true;
     }
 

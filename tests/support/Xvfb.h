@@ -21,7 +21,8 @@ namespace vorpelix::test {
 // not reset when its last client leaves (it would refuse connections meanwhile).
 class XvfbServer {
 public:
-    XvfbServer() {
+    // `screen` is WIDTHxHEIGHTxDEPTH.
+    explicit XvfbServer(const char* screen = "1024x768x24") {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0)
             return;
@@ -32,7 +33,7 @@ public:
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
                    static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -309,6 +309,31 @@ TEST_F(X11Window, NoWindowForAParentThatDoesNotExist) {
     EXPECT_FALSE(createWindow(reinterpret_cast<void*>(parent), 0, kHeight, &r));
 }
 
+// A screen of another pixel layout: the frame is converted to the visual's own pixel values.
+TEST(X11WindowOnA16BitScreen, ShowsTheFrameInFiveSixFiveColour) {
+    XvfbServer server("640x480x16");
+    ASSERT_TRUE(server.running());
+    XSession x;
+    ASSERT_TRUE(x);
+    const Window parent = x.topLevel(0, 0, kWidth, kHeight);
+    Recorder client;
+    auto window = createWindow(reinterpret_cast<void*>(parent), kWidth, kHeight, &client);
+    ASSERT_TRUE(window);
+    const Window child = reinterpret_cast<Window>(window->nativeHandle());
+    const Frame frame = pattern(0x2b);
+    window->present(frame, CRect(0, 0, kWidth, kHeight));
+    auto rgb565 = [](std::uint32_t c) { return (c >> 19 & 0x1f) << 11 | (c >> 10 & 0x3f) << 5 | (c >> 3 & 0x1f); };
+    Picture shown;
+    EXPECT_TRUE(waitFor([&] {
+        shown = x.grab(child);
+        for (int y = 0; y < kHeight; ++y)
+            for (int xx = 0; xx < kWidth; ++xx)
+                if (shown.width != kWidth || shown.at(xx, y) != rgb565(frame.row(y)[xx]))
+                    return false;
+        return true;
+    }));
+}
+
 TEST(X11WindowWithoutDisplay, CreatesNothing) {
     const char* old = std::getenv("DISPLAY");
     const std::string saved = old ? old : "";
