@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ADEditor.h"
 #include "Profile.h"
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
@@ -17,12 +18,18 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster) {
 
 ScalderEdit::ScalderEdit(audioMasterCallback audioMaster) : Scalder(audioMaster) {
     setUniqueID(fourCharCode('Z', 'k', 'V', 'p'));
+    // The editor's base registers it with the effect, which reports an editor from here on.
+    editor = new ADEditor(this);
     resume();
 }
 
 ScalderEdit::~ScalderEdit() = default;
 
-void ScalderEdit::setParameter(VstInt32 index, float value) { Scalder::setParameter(index, value); }
+void ScalderEdit::setParameter(VstInt32 index, float value) {
+    Scalder::setParameter(index, value);
+    if (editor)
+        static_cast<AEffGUIEditor*>(editor)->setParameter(index, value);
+}
 
 VstInt32 ScalderEdit::getNumMidiInputChannels() { return 0; }
 

@@ -104,4 +104,8 @@ void fireDueTimers();
 // Milliseconds on a steady clock; tests replace it to drive timers without sleeping.
 std::uint64_t steadyMilliseconds();
 
+// Replaces the clock of steadyMilliseconds (and with it of the timers) by `clock`; null gives
+// the steady clock back. For tests; any thread.
+void setTestClock(std::uint64_t (*clock)());
+
 }  // namespace VSTGUI::platform

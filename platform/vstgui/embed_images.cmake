@@ -1,0 +1,23 @@
+# Writes a C++ file that carries PNG files as byte arrays.
+#   cmake -DOUTPUT=file.cpp -DFUNCTION=name -DIMAGES=id=path,id=path... -P embed_images.cmake
+# FUNCTION is the lookup the file defines in VSTGUI::platform: const EmbeddedImage* FUNCTION(int).
+string(REPLACE "," ";" IMAGES "${IMAGES}")
+set(body "// Generated from the plug-in's images; do not edit.\n#include \"embedded_images.h\"\n\nnamespace VSTGUI::platform {\n\nnamespace {\n\n")
+set(table "")
+foreach(item IN LISTS IMAGES)
+  string(REPLACE "=" ";" pair "${item}")
+  list(GET pair 0 id)
+  list(GET pair 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char kImage${id}[] = {\n${bytes}\n};\n\n")
+  string(APPEND table "    {${id}, kImage${id}, ${size}},\n")
+endforeach()
+string(APPEND body "const EmbeddedImage kImages[] = {\n${table}};\n\n}  // namespace\n\n")
+string(APPEND body "const EmbeddedImage* ${FUNCTION}(int id) {\n    for (const EmbeddedImage& image : kImages)\n        if (image.id == id)\n            return &image;\n    return nullptr;\n}\n\n}  // namespace VSTGUI::platform\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

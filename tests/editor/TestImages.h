@@ -1,0 +1,26 @@
+// The built-in images as white-box tests see them: the shipped ones, unless a test hides one or
+// hands out a broken copy.
+#pragma once
+
+#include "platform/vstgui/backend.h"
+
+namespace vorpelix::test {
+
+enum class ImageState { shipped, missing, broken };
+
+// Applies to bitmaps created from here on; the destructor gives every image back.
+class ImageOverride {
+public:
+    ImageOverride(int id, ImageState state);
+    ~ImageOverride();
+    ImageOverride(const ImageOverride&) = delete;
+    ImageOverride& operator=(const ImageOverride&) = delete;
+
+private:
+    int id;
+};
+
+// The shipped image, decoded, whatever is overridden.
+VSTGUI::platform::Pixmap shippedImage(int id);
+
+}  // namespace vorpelix::test

@@ -1,0 +1,49 @@
+// The editor as a host sees it through the built modules: the editor flag and size, and the
+// editor requests in the orders hosts send them.
+#include <gtest/gtest.h>
+
+#include "Plugins.h"
+
+namespace vorpelix::test {
+namespace {
+
+class EditorAbi : public testing::TestWithParam<Profile> {};
+
+TEST_P(EditorAbi, ReportsAnEditorOf320By149BeforeAnyWindow) {
+    auto host = loadStarted(GetParam());
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->effect()->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    EXPECT_EQ(host->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 149);
+    EXPECT_EQ(rect->right, 320);
+}
+
+TEST_P(EditorAbi, EditorRequestsInHostOrder) {
+    auto host = loadStarted(GetParam());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->dispatch(effEditClose), 0);  // before any open
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
+    EXPECT_EQ(host->dispatch(effSetEditKnobMode, 0, 2), 1);
+    for (int i = 0; i < 3; ++i) {
+        host->setParameter(i, 0.75f);
+        EXPECT_EQ(host->dispatch(effEditIdle), 0);
+    }
+    EXPECT_EQ(host->dispatch(effEditClose), 0);
+    EXPECT_EQ(host->dispatch(effEditClose), 0);
+    host->setParameter(3, 1.0f);
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);  // a second open without close
+    // Editing and showing values sends the host nothing by itself.
+    EXPECT_TRUE(host->messages().empty());
+    // Closing the effect with the window open.
+    host->unload();
+}
+
+VORPELIX_BOTH_PROFILES(EditorAbi);
+
+}  // namespace
+}  // namespace vorpelix::test
