@@ -5,6 +5,7 @@
 
 #include "EditorSession.h"
 #include "HeadlessEditor.h"
+#include "PngFile.h"
 #include "Xvfb.h"
 
 namespace vorpelix::test {
@@ -230,6 +231,24 @@ TEST_F(EditorInX11, HostChangesMoveTheControlsWhileTheWindowIsOpen) {
         EXPECT_NE(region(now, c.changes), region(was, c.changes));
     }
     EXPECT_NE(region(session->input().grab(session->window()), knobBox(2)), region(before, knobBox(2)));
+}
+
+class EditorSnapshot : public XvfbSuite {};
+
+TEST_F(EditorSnapshot, TheHostsPictureIsTheHeadlessRenderingOfTheSameValues) {
+    const std::string file = testing::TempDir() + "editor-" + kThisProfile.name + ".png";
+    std::remove(file.c_str());
+    ChildProcess host({VORPELIX_HOST_PATH, kThisProfile.path, "--set", "bits=0.6", "--set", "LinIntrp=1", "--snapshot",
+                       file});
+    ASSERT_EQ(host.finish(), 0) << host.errors();
+    ParameterValues values = kInitValues;
+    values[1] = 0.6f;
+    values[7] = 1.0f;
+    const Picture reference = headlessEditor(values);
+    const Picture written = readPng(file);
+    ASSERT_EQ(written.width, 320);
+    ASSERT_EQ(written.height, 149);
+    EXPECT_TRUE(written.pixels == reference.pixels);
 }
 
 }  // namespace
