@@ -1,6 +1,10 @@
 // The bundled host's editor window on X11, its idle loop and its PNG pictures.
 #include "EditorWindow.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#if !defined(_WIN32)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,12 +16,72 @@
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#endif
 
 namespace vorpelix::host {
+namespace {
+
+bool parseNumber(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == 0 && out >= 0;
+}
+
+int fail(const char* why) {
+    std::fprintf(stderr, "vorpelix-host: %s\n", why);
+    return 1;
+}
+
+}  // namespace
+
+OptionResult parseEditorOption(int argc, char** argv, int& i, EditorOptions& options) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    double number = 0;
+    if (a == "--editor") {
+        options.editor = true;
+    } else if (a == "--log-messages") {
+        options.logMessages = true;
+    } else if (a == "--commands") {
+        options.commands = true;
+    } else if (a == "--snapshot" && hasValue) {
+        options.snapshot = argv[++i];
+    } else if ((a == "--idles" || a == "--seconds") && hasValue) {
+        if (!parseNumber(argv[++i], number)) {
+            std::fprintf(stderr, "vorpelix-host: %s wants a number of 0 or more, got '%s'\n", a.c_str(), argv[i]);
+            return OptionResult::bad;
+        }
+        if (a == "--idles")
+            options.maxIdles = static_cast<long>(number);
+        else
+            options.maxSeconds = number;
+    } else {
+        return OptionResult::notMine;
+    }
+    return OptionResult::taken;
+}
+
+void logMessages(PluginHost& host, const EditorOptions& options) {
+    if (!options.logMessages)
+        return;
+    host.setMessageListener([&host](const HostMessage& m) {
+        std::printf("message %s index=%d value=%ld opt=%.9g", hostOpcodeName(m.opcode), m.index,
+                    static_cast<long>(m.value), static_cast<double>(m.opt));
+        if (m.opcode == audioMasterAutomate)
+            std::printf(" param=%.9g", static_cast<double>(host.getParameter(m.index)));
+        std::printf("\n");
+        std::fflush(stdout);
+    });
+}
+
+#if defined(_WIN32)
+
+int runEditor(PluginHost&, const EditorOptions&) { return fail("this host opens editors in X11 windows only"); }
+
+#else
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -159,12 +223,6 @@ private:
     bool closed = false;
 };
 
-bool parseNumber(const char* text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return end != text && *end == 0 && out >= 0;
-}
-
 // The commands of standard input, taken without blocking between editor idles.
 class CommandReader {
 public:
@@ -218,11 +276,6 @@ private:
     std::string pending;
 };
 
-int fail(const char* why) {
-    std::fprintf(stderr, "vorpelix-host: %s\n", why);
-    return 1;
-}
-
 // Idles the editor until the window is closed, a limit is reached or a signal asks to stop; with
 // only a snapshot wanted, until the plug-in's window shows the same picture twice in a row.
 void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options) {
@@ -260,45 +313,7 @@ void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options
 
 }  // namespace
 
-OptionResult parseEditorOption(int argc, char** argv, int& i, EditorOptions& options) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    double number = 0;
-    if (a == "--editor") {
-        options.editor = true;
-    } else if (a == "--log-messages") {
-        options.logMessages = true;
-    } else if (a == "--commands") {
-        options.commands = true;
-    } else if (a == "--snapshot" && hasValue) {
-        options.snapshot = argv[++i];
-    } else if ((a == "--idles" || a == "--seconds") && hasValue) {
-        if (!parseNumber(argv[++i], number)) {
-            std::fprintf(stderr, "vorpelix-host: %s wants a number of 0 or more, got '%s'\n", a.c_str(), argv[i]);
-            return OptionResult::bad;
-        }
-        if (a == "--idles")
-            options.maxIdles = static_cast<long>(number);
-        else
-            options.maxSeconds = number;
-    } else {
-        return OptionResult::notMine;
-    }
-    return OptionResult::taken;
-}
 
-void logMessages(PluginHost& host, const EditorOptions& options) {
-    if (!options.logMessages)
-        return;
-    host.setMessageListener([&host](const HostMessage& m) {
-        std::printf("message %s index=%d value=%ld opt=%.9g", hostOpcodeName(m.opcode), m.index,
-                    static_cast<long>(m.value), static_cast<double>(m.opt));
-        if (m.opcode == audioMasterAutomate)
-            std::printf(" param=%.9g", static_cast<double>(host.getParameter(m.index)));
-        std::printf("\n");
-        std::fflush(stdout);
-    });
-}
 
 int runEditor(PluginHost& host, const EditorOptions& options) {
     HostWindow window;
@@ -387,5 +402,7 @@ bool writePng(const std::string& path, const Picture& picture, std::string& erro
     }
     return true;
 }
+
+#endif
 
 }  // namespace vorpelix::host

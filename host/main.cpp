@@ -1,4 +1,6 @@
-// vorpelix-host: a command-line VST 2.4 host that loads a plug-in and reports what it sees.
+// vorpelix-host: a command-line VST 2.4 host that loads a plug-in, reports what it sees and renders
+// sound files through it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,21 +9,43 @@
 
 #include "EditorWindow.h"
 #include "PluginHost.h"
+#include "RenderJob.h"
 
 using vorpelix::host::PluginHost;
+using vorpelix::host::RenderRequest;
 
 namespace {
 
 struct Arguments {
     std::string plugin;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+    bool render = false;  // --in, --out or --demo
+    bool demo = false;
+    bool blockGiven = false;
+    RenderRequest request;
     vorpelix::host::EditorOptions editor;
 };
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: vorpelix-host PLUGIN [--set NAME=VALUE ...] [--log-messages]\n"
+                 "usage: vorpelix-host PLUGIN [--set NAME=VALUE ...]\n"
+                 "       vorpelix-host PLUGIN [--in FILE | --demo] [--out FILE] [--block N] [--set NAME=VALUE ...]\n"
+                 "       vorpelix-host PLUGIN [--set NAME=VALUE ...] [--log-messages]\n"
                  "                     [--editor] [--snapshot FILE.png] [--idles N] [--seconds S] [--commands]\n");
+}
+
+// A block size is a whole number of frames from 1 to kMaxBlockSize.
+bool parseBlock(const std::string& text, VstInt32& block) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || errno != 0 || value < 1 || value > vorpelix::host::kMaxBlockSize) {
+        std::fprintf(stderr, "vorpelix-host: --block wants a whole number of frames from 1 to %d, got '%s'\n",
+                     vorpelix::host::kMaxBlockSize, text.c_str());
+        return false;
+    }
+    block = static_cast<VstInt32>(value);
+    return true;
 }
 
 bool parse(int argc, char** argv, Arguments& args) {
@@ -31,7 +55,14 @@ bool parse(int argc, char** argv, Arguments& args) {
             r != vorpelix::host::OptionResult::notMine) {
             if (r == vorpelix::host::OptionResult::bad)
                 return false;
-        } else if (a == "--set" && i + 1 < argc) {
+            continue;
+        }
+        const bool takesValue = a == "--set" || a == "--in" || a == "--out" || a == "--block";
+        if (takesValue && i + 1 == argc) {
+            std::fprintf(stderr, "vorpelix-host: %s wants a value\n", a.c_str());
+            return false;
+        }
+        if (a == "--set") {
             std::string s = argv[++i];
             auto eq = s.find('=');
             if (eq == std::string::npos || eq == 0) {
@@ -39,6 +70,19 @@ bool parse(int argc, char** argv, Arguments& args) {
                 return false;
             }
             args.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+        } else if (takesValue) {
+            const std::string value = argv[++i];
+            if (a == "--block") {
+                if (!parseBlock(value, args.request.blockSize))
+                    return false;
+                args.blockGiven = true;
+            } else {
+                (a == "--in" ? args.request.input : args.request.output) = value;
+                args.render = true;
+            }
+        } else if (a == "--demo") {
+            args.demo = true;
+            args.render = true;
         } else if (a == "-h" || a == "--help") {
             usage();
             std::exit(0);
@@ -56,6 +100,14 @@ bool parse(int argc, char** argv, Arguments& args) {
         usage();
         return false;
     }
+    if (args.demo && !args.request.input.empty()) {
+        std::fprintf(stderr, "vorpelix-host: --demo and --in both name the input; give one of them\n");
+        return false;
+    }
+    if (args.blockGiven && !args.render) {
+        std::fprintf(stderr, "vorpelix-host: --block applies to rendering (--in, --out or --demo)\n");
+        return false;
+    }
     return true;
 }
 
@@ -71,7 +123,11 @@ bool applySettings(PluginHost& host, const Arguments& args) {
     for (const auto& [name, text] : args.settings) {
         int index = findParameter(host, name);
         if (index < 0) {
-            std::fprintf(stderr, "vorpelix-host: the plug-in has no parameter named '%s'\n", name.c_str());
+            std::string known;
+            for (VstInt32 i = 0; i < host.effect()->numParams; ++i)
+                known += (i ? ", " : "") + host.parameterName(i);
+            std::fprintf(stderr, "vorpelix-host: the plug-in has no parameter named '%s' (it has %s)\n",
+                         name.c_str(), known.c_str());
             return false;
         }
         char* end = nullptr;
@@ -126,6 +182,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr, "\n");
+    if (args.render) {
+        return vorpelix::host::runRender(host, args.request, [&](PluginHost& h) {
+            if (!applySettings(h, args))
+                return false;
+            report(h);
+            return true;
+        });
+    }
     host.start(44100.0f, 512);
     if (!applySettings(host, args))
         return 1;

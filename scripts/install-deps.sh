@@ -9,6 +9,7 @@ packages=(
   libpng-dev libcairo2-dev libx11-dev libxext-dev libxtst-dev libsndfile1-dev
   fonts-liberation xvfb x11-apps xdotool
   clang libclang-rt-14-dev
+  ardour qtractor muse
 )
 missing=()
 for p in "${packages[@]}"; do

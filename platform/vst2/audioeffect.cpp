@@ -37,6 +37,12 @@ bool needsBuffer(VstInt32 opcode) {
     }
 }
 
+// The key requests carry the modifier bits as a float. Converting a float outside 0 to 255 (or NaN)
+// to an unsigned char is undefined, and a host may send anything there: such a value means none.
+unsigned char modifierBits(float opt) {
+    return opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+}
+
 AudioEffect* effectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 
 }  // namespace
@@ -252,7 +258,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effEditKeyDown:
     case effEditKeyUp:
         if (editor) {
-            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+            VstKeyCode key{index, static_cast<unsigned char>(value), modifierBits(opt)};
             bool used = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
             return used ? 1 : 0;
         }

@@ -21,6 +21,9 @@ struct Profile {
 inline const Profile kVorpelix{"Vorpelix", VORPELIX_PLUGIN_PATH, 1006, 1, false};
 inline const Profile kVorpelixX64{"Vorpelix_x64", VORPELIX_X64_PROFILE_PLUGIN_PATH, 1005, 0, true};
 
+// Test names and failure messages show the profile by name.
+inline void PrintTo(const Profile& profile, std::ostream* os) { *os << profile.name; }
+
 inline std::string profileName(const testing::TestParamInfo<Profile>& info) { return info.param.name; }
 
 // Loads the module and returns a started effect (open, 44.1 kHz, mains on).
