@@ -201,6 +201,7 @@ public:
         XCloseDisplay(display);
     }
 
+    // UI thread, as every call of a window: the thread that created it.
     void present(const Pixmap& frame, const CRect& region) override {
         const int x0 = std::max(0, static_cast<int>(std::floor(region.left)));
         const int y0 = std::max(0, static_cast<int>(std::floor(region.top)));
@@ -249,15 +250,16 @@ private:
             return false;
         if (!chooseVisual(parentAttributes))
             return false;
+        // No background: X would clear exposed parts before they are repainted, which flickers.
         XSetWindowAttributes attributes{};
-        attributes.background_pixel = 0;
+        attributes.background_pixmap = None;
         attributes.border_pixel = 0;
         attributes.colormap = colormap ? colormap : parentAttributes.colormap;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 LeaveWindowMask;
         window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                0, format.depth, InputOutput, visual,
-                               CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+                               CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
         gc = XCreateGC(display, window, 0, nullptr);
         buffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
         image = XCreateImage(display, visual, static_cast<unsigned>(format.depth), ZPixmap, 0,

@@ -170,6 +170,28 @@ TEST_F(EditorInX11, ControlPressPutsInGainBackToItsDefault) {
     EXPECT_NE(region(after, labelBox(2)), region(before, labelBox(2)));
 }
 
+TEST_F(EditorInX11, AWheelNotchOnAKnobIsAGestureOfItsOwn) {
+    const Box knob = knobBox(3);  // Out Gain at 0.5
+    moveTo(knob.centerX(), knob.centerY());
+    for (unsigned notch : {4u, 5u}) {  // up, then down
+        SCOPED_TRACE(notch);
+        const std::size_t from = session->mark();
+        session->input().click(notch);
+        const auto got = session->messagesAfter(from, 3);
+        ASSERT_EQ(got.size(), 3u) << testing::PrintToString(shapes(got));
+        EXPECT_EQ(shapes({got[0], got[2]}), (std::vector<std::string>{"begin 3", "end 3"}));
+        EXPECT_EQ(got[1].name, "automate");
+        EXPECT_EQ(got[1].param, got[1].opt);
+        if (notch == 4u) {
+            EXPECT_GT(got[1].opt, values[3]);
+        } else {
+            EXPECT_LT(got[1].opt, values[3]);
+        }
+        apply(got);
+        expectShows("after the notch");
+    }
+}
+
 TEST_F(EditorInX11, ClickingASwitchTogglesItAndPointerMotionSendsNothing) {
     const Box gate = switchBox(6);  // Gate starts on
     // Moving over every control without a button first: it must add nothing before the click's
