@@ -6,7 +6,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libcairo2-dev libx11-dev libxext-dev libxtst-dev libsndfile1-dev
+  libpng-dev libcairo2-dev libfontconfig-dev libx11-dev libxext-dev libxtst-dev libsndfile1-dev
   fonts-liberation xvfb x11-apps xdotool
   clang libclang-rt-14-dev
   ardour qtractor muse

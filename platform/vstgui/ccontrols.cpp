@@ -181,10 +181,11 @@ bool CTextLabel::tryRead(std::uint64_t ticket, char (&out)[kMaxTextLength + 1]) 
     const std::uint64_t complete = 2 * ticket + 2;
     if (slot.sequence.load(std::memory_order_acquire) != complete)
         return false;
+    // Acquire loads of the words keep the second look at the sequence after them; a word that a
+    // newer writer stored (with release, after its odd sequence number) makes that look see it.
     std::uint64_t words[kWords];
     for (int i = 0; i < kWords; ++i)
-        words[i] = slot.words[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+        words[i] = slot.words[i].load(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) != complete)
         return false;
     std::memcpy(out, words, sizeof words);
@@ -201,11 +202,10 @@ void CTextLabel::write(const char (&text)[kMaxTextLength + 1]) {
     const std::uint64_t ticket = nextTicket.fetch_add(1, std::memory_order_relaxed) + 1;
     Slot& slot = slots[ticket % kSlots];
     slot.sequence.store(2 * ticket + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     std::uint64_t words[kWords];
     std::memcpy(words, text, sizeof words);
     for (int i = 0; i < kWords; ++i)
-        slot.words[i].store(words[i], std::memory_order_relaxed);
+        slot.words[i].store(words[i], std::memory_order_release);
     slot.sequence.store(2 * ticket + 2, std::memory_order_release);
     std::uint64_t current = latest.load(std::memory_order_relaxed);
     while (current < ticket &&

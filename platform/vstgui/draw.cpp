@@ -49,8 +49,9 @@ std::uint32_t over(std::uint32_t s, std::uint32_t d) {
 void bitmap(platform::Pixmap& target, const CRect& rect, const CRect& clip, const platform::Pixmap& source,
             const CPoint& offset) {
     const PixelRect area = pixelsOf(intersection(rect, clip), target);
-    const int dx = static_cast<int>(std::floor(offset.x + 0.5)) - edge(rect.left, 1 << 30);
-    const int dy = static_cast<int>(std::floor(offset.y + 0.5)) - edge(rect.top, 1 << 30);
+    auto whole = [](CCoord c) { return static_cast<int>(std::floor(c + 0.5)); };
+    const int dx = whole(offset.x) - whole(rect.left);
+    const int dy = whole(offset.y) - whole(rect.top);
     for (int y = area.top; y < area.bottom; ++y) {
         const int sy = y + dy;
         if (sy < 0 || sy >= source.height)

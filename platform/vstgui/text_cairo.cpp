@@ -1,5 +1,6 @@
 // Text through cairo, with fonts found by fontconfig ("Arial" resolves to Liberation Sans).
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <cmath>
 
@@ -7,6 +8,20 @@
 #include "draw.h"
 
 namespace VSTGUI::platform {
+
+namespace {
+
+// cairo, pixman, fontconfig and FreeType keep process-wide state (pixman from the moment it is
+// loaded, the others once text is drawn), which other users of them in the host's process may
+// share. They stay loaded when a host unloads the plug-in, as they would for any of those users.
+bool keepFontLibrariesLoaded() {
+    for (const char* name : {"libcairo.so.2", "libpixman-1.so.0", "libfontconfig.so.1", "libfreetype.so.6"})
+        dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return true;
+}
+[[maybe_unused]] const bool fontLibrariesKept = keepFontLibrariesLoaded();
+
+}  // namespace
 
 void drawText(Pixmap& target, const CRect& box, const CRect& clip, const char* utf8, const char* fontName,
               double fontSize, CColor color, TextAlign align) {

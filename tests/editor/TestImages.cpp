@@ -1,8 +1,13 @@
 // The image table of the white-box tests, in front of the shipped images.
 #include "TestImages.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/vstgui/embedded_images.h"
 
@@ -18,6 +23,18 @@ std::map<int, vorpelix::test::ImageState>& overrides() {
     return states;
 }
 bool showAll = false;
+std::vector<int> requested;
+
+// Text drawing leaves cairo's and fontconfig's caches filled; empty them at the end so that the
+// leak checker sees only what the plug-in itself keeps.
+class FontCaches : public testing::Environment {
+public:
+    void TearDown() override {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+const testing::Environment* const fontCaches = testing::AddGlobalTestEnvironment(new FontCaches);
 
 }  // namespace
 
@@ -27,6 +44,8 @@ const EmbeddedImage* findEmbeddedImage(int id) {
     static thread_local EmbeddedImage broken;
     const EmbeddedImage* shipped = findShippedImage(id);
     std::lock_guard lock(overridesLock);
+    if (!showAll)
+        requested.push_back(id);
     auto it = overrides().find(id);
     if (showAll || !shipped || it == overrides().end() || it->second == vorpelix::test::ImageState::shipped)
         return shipped;
@@ -49,6 +68,11 @@ ImageOverride::ImageOverride(int id, ImageState state) : id(id) {
 ImageOverride::~ImageOverride() {
     std::lock_guard lock(overridesLock);
     overrides().erase(id);
+}
+
+std::vector<int> takeRequestedImages() {
+    std::lock_guard lock(overridesLock);
+    return std::exchange(requested, {});
 }
 
 VSTGUI::platform::Pixmap shippedImage(int id) {

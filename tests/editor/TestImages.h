@@ -2,6 +2,8 @@
 // hands out a broken copy.
 #pragma once
 
+#include <vector>
+
 #include "platform/vstgui/backend.h"
 
 namespace vorpelix::test {
@@ -19,6 +21,9 @@ public:
 private:
     int id;
 };
+
+// The ids the plug-in has asked for since the last call, in order.
+std::vector<int> takeRequestedImages();
 
 // The shipped image, decoded, whatever is overridden.
 VSTGUI::platform::Pixmap shippedImage(int id);

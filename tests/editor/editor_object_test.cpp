@@ -10,6 +10,9 @@ namespace {
 using namespace VSTGUI;
 
 TEST_F(EditorTest, EffectReportsItsEditorAndSizeBeforeAnyWindow) {
+    takeRequestedImages();
+    effect = std::make_unique<ScalderEdit>(&callback);
+    EXPECT_EQ(takeRequestedImages(), (std::vector<int>{128, 129, 130, 131}));
     EXPECT_TRUE(effect->getAeffect()->flags & effFlagsHasEditor);
     ASSERT_NE(effect->getEditor(), nullptr);
     ERect* rect = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "EditorFixture.h"
@@ -45,6 +46,31 @@ TEST_F(EditorTest, ParameterChangesFromAnotherThreadWhileTheWindowComesAndGoes) 
     audio.join();
     EXPECT_GT(windows, 10);
     EXPECT_GT(changes.load(), 1000);
+}
+
+// Two writers replace a label's text with texts of one repeated letter while a reader checks that
+// every text it reads is whole: one letter, full length.
+TEST(LabelThreads, ReadersNeverSeeAHalfReplacedText) {
+    constexpr std::size_t kLength = VSTGUI::CTextLabel::kMaxTextLength;
+    VSTGUI::CTextLabel label(VSTGUI::CRect(0, 0, 32, 12), std::string(kLength, 'a').c_str());
+    std::atomic<bool> stop{false};
+    auto writer = [&](char first) {
+        for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i)
+            label.setText(std::string(kLength, static_cast<char>(first + i % 4)).c_str());
+    };
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'p');
+    long torn = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        char text[kLength + 1];
+        label.getText(text);
+        torn += std::string(text) != std::string(kLength, text[0]);
+    }
+    stop = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

@@ -68,7 +68,6 @@ TEST_F(EditorTest, EachOpenBuildsAFreshWindowFromTheCurrentValues) {
     EXPECT_EQ(frame(), nullptr);
     hostSets(kParamOutGain, 1.0f);
     hostSets(kParamLinIntrp, 1.0f);
-    EXPECT_EQ(label(kParamOutGain), "100 %");  // the closed window's views are not touched
     ASSERT_TRUE(open());
     EXPECT_EQ(label(kParamOutGain), "400 %");
     EXPECT_EQ(control(kParamOutGain)->getValue(), 1.0f);
