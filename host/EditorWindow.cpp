@@ -76,10 +76,38 @@ void logMessages(PluginHost& host, const EditorOptions& options) {
     });
 }
 
+bool carryOutCommand(PluginHost& host, const std::string& line) {
+    int index = 0;
+    float value = 0;
+    char rest = 0;
+    if (line == "close") {
+        std::printf("done %s\n", line.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    if (std::sscanf(line.c_str(), "set %d %f %c", &index, &value, &rest) == 2) {
+        host.setParameter(index, value);
+        std::printf("done %s\n", line.c_str());
+    } else {
+        std::printf("unknown command %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+int writeSnapshot(const std::string& path, const Picture& picture) {
+    std::string error;
+    if (picture.pixels.empty())
+        return fail("the plug-in's window could not be read");
+    if (!writePng(path, picture, error))
+        return fail(error.c_str());
+    std::printf("snapshot %s %dx%d\n", path.c_str(), picture.width, picture.height);
+    std::fflush(stdout);
+    return 0;
+}
+
 #if defined(_WIN32)
-
-int runEditor(PluginHost&, const EditorOptions&) { return fail("this host opens editors in X11 windows only"); }
-
+// The Windows host window: EditorWindow_win32.cpp.
 #else
 
 namespace {
@@ -246,32 +274,13 @@ public:
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (!carryOut(host, line))
+            if (!carryOutCommand(host, line))
                 return false;
         }
         return true;
     }
 
 private:
-    static bool carryOut(PluginHost& host, const std::string& line) {
-        int index = 0;
-        float value = 0;
-        char rest = 0;
-        if (line == "close") {
-            std::printf("done %s\n", line.c_str());
-            std::fflush(stdout);
-            return false;
-        }
-        if (std::sscanf(line.c_str(), "set %d %f %c", &index, &value, &rest) == 2) {
-            host.setParameter(index, value);
-            std::printf("done %s\n", line.c_str());
-        } else {
-            std::printf("unknown command %s\n", line.c_str());
-        }
-        std::fflush(stdout);
-        return true;
-    }
-
     int fd;
     std::string pending;
 };
@@ -345,16 +354,10 @@ int runEditor(PluginHost& host, const EditorOptions& options) {
     int status = 0;
     if (!options.snapshot.empty()) {
         Picture picture;
-        std::string error;
         const Window plugin = window.pluginWindow();
-        if (!plugin || !window.grab(plugin, picture)) {
-            status = fail("the plug-in's window could not be read");
-        } else if (!writePng(options.snapshot, picture, error)) {
-            status = fail(error.c_str());
-        } else {
-            std::printf("snapshot %s %dx%d\n", options.snapshot.c_str(), picture.width, picture.height);
-            std::fflush(stdout);
-        }
+        if (!plugin || !window.grab(plugin, picture))
+            picture = Picture{};
+        status = writeSnapshot(options.snapshot, picture);
     }
     host.dispatch(effEditClose);
     std::printf("editor closed\n");

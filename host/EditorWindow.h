@@ -34,6 +34,10 @@ OptionResult parseEditorOption(int argc, char** argv, int& i, EditorOptions& opt
 // automate messages; flushed at once.
 void logMessages(PluginHost& host, const EditorOptions& options);
 
+// Carries out one line of the commands of --commands and answers it on standard output; false
+// when it closed the editor.
+bool carryOutCommand(PluginHost& host, const std::string& line);
+
 // Opens the plug-in's editor in a top-level window of the size the plug-in asks for, idles it about
 // 30 times a second and closes it as the options say; writes the snapshot if one was asked for.
 // Returns the process exit code; reasons for failing go to standard error.
@@ -47,5 +51,9 @@ struct Picture {
 };
 
 bool writePng(const std::string& path, const Picture& picture, std::string& error);
+
+// Writes the picture that --snapshot asked for and says so on standard output; an empty picture
+// means that the window could not be read. Returns the process exit code.
+int writeSnapshot(const std::string& path, const Picture& picture);
 
 }  // namespace vorpelix::host
