@@ -339,16 +339,17 @@ int runEditor(PluginHost& host, const EditorOptions& options) {
     if (width <= 0 || height <= 0)
         return fail("the plug-in gave an empty editor size");
 
+    // Ready for a stop request before anyone can learn that the editor is open.
+    struct sigaction action{};
+    action.sa_handler = &requestStop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     window.open(width, height);
     if (host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window.handle())) == 0)
         return fail("the plug-in did not open its editor");
     std::printf("editor open window=0x%lx size=%dx%d\n", static_cast<unsigned long>(window.handle()), width, height);
     std::fflush(stdout);
 
-    struct sigaction action{};
-    action.sa_handler = &requestStop;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     idleLoop(host, window, options);
 
     int status = 0;
