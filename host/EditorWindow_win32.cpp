@@ -141,6 +141,8 @@ void release(T*& p) {
 int runEditor(PluginHost& host, const EditorOptions& options) {
     if (!(host.effect()->flags & effFlagsHasEditor))
         return fail("the plug-in has no editor");
+    // Ready for Ctrl+C before anyone can learn that the editor is open.
+    SetConsoleCtrlHandler(&requestStop, TRUE);
     WindowsEditor window(host);
     if (!window.open())
         return fail("the plug-in did not open its editor");
@@ -149,7 +151,6 @@ int runEditor(PluginHost& host, const EditorOptions& options) {
                 window.height);
     std::fflush(stdout);
 
-    SetConsoleCtrlHandler(&requestStop, TRUE);
     idleLoop(host, window, options);
 
     const int status = options.snapshot.empty() ? 0 : writeSnapshot(options.snapshot, pictureOf(window));
