@@ -131,6 +131,8 @@ VstIntPtr PluginHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
         std::lock_guard<std::mutex> guard(messageLock);
         log.push_back({opcode, index, value, opt});
     }
+    if (onMessage)
+        onMessage({opcode, index, value, opt});
     switch (opcode) {
     case audioMasterVersion:
         return options.versionReply;

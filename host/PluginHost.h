@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
@@ -64,6 +66,9 @@ public:
 
     std::vector<HostMessage> messages() const;
     void clearMessages();
+    // Called with each message as it arrives, on the plug-in's calling thread, after it is
+    // recorded and before it is answered. Set it before load() to see the loading messages too.
+    void setMessageListener(std::function<void(const HostMessage&)> listener) { onMessage = std::move(listener); }
 
     float sampleRate = 44100.0f;
     VstInt32 blockSize = 512;
@@ -81,6 +86,7 @@ private:
     bool entryNull = false;
     mutable std::mutex messageLock;
     std::vector<HostMessage> log;
+    std::function<void(const HostMessage&)> onMessage;
 };
 
 // Short name of a host-callback opcode, for printing.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindow.h"
 #include "PluginHost.h"
 #include "RenderJob.h"
 
@@ -22,12 +23,15 @@ struct Arguments {
     bool demo = false;
     bool blockGiven = false;
     RenderRequest request;
+    vorpelix::host::EditorOptions editor;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: vorpelix-host PLUGIN [--set NAME=VALUE ...]\n"
-                 "       vorpelix-host PLUGIN [--in FILE | --demo] [--out FILE] [--block N] [--set NAME=VALUE ...]\n");
+                 "       vorpelix-host PLUGIN [--in FILE | --demo] [--out FILE] [--block N] [--set NAME=VALUE ...]\n"
+                 "       vorpelix-host PLUGIN [--set NAME=VALUE ...] [--log-messages]\n"
+                 "                     [--editor] [--snapshot FILE.png] [--idles N] [--seconds S] [--commands]\n");
 }
 
 // A block size is a whole number of frames from 1 to kMaxBlockSize.
@@ -47,6 +51,12 @@ bool parseBlock(const std::string& text, VstInt32& block) {
 bool parse(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (auto r = vorpelix::host::parseEditorOption(argc, argv, i, args.editor);
+            r != vorpelix::host::OptionResult::notMine) {
+            if (r == vorpelix::host::OptionResult::bad)
+                return false;
+            continue;
+        }
         const bool takesValue = a == "--set" || a == "--in" || a == "--out" || a == "--block";
         if (takesValue && i + 1 == argc) {
             std::fprintf(stderr, "vorpelix-host: %s wants a value\n", a.c_str());
@@ -166,6 +176,7 @@ int main(int argc, char** argv) {
         return 2;
 
     PluginHost host;
+    vorpelix::host::logMessages(host, args.editor);
     if (!host.load(args.plugin)) {
         std::fprintf(stderr, "\nvorpelix-host: %s\n", host.error().c_str());
         return 1;
@@ -183,8 +194,9 @@ int main(int argc, char** argv) {
     if (!applySettings(host, args))
         return 1;
     report(host);
+    const int status = args.editor.wanted() ? vorpelix::host::runEditor(host, args.editor) : 0;
     host.stop();
     printMessages(host);
     host.unload();
-    return 0;
+    return status;
 }

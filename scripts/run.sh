@@ -12,3 +12,21 @@ if [ $# -eq 0 ]; then
     --set s.rate=0.25 --set bits=0.5 --set LinIntrp=1 --set Constant=0
 fi
 ./build/host/vorpelix-host build/Vorpelix.so "$@"
+
+# A picture of the editor window: on the display there is, or else on an Xvfb of its own.
+snapshot=build/editor.png
+host=(./build/host/vorpelix-host build/Vorpelix.so --snapshot "$snapshot")
+if [ -n "${DISPLAY:-}" ]; then
+  "${host[@]}" > /dev/null
+elif command -v Xvfb > /dev/null; then
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2> /dev/null; rm -f "$number_file"' EXIT
+  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+  DISPLAY=":$(cat "$number_file")" "${host[@]}" > /dev/null
+else
+  snapshot=""
+  echo "No X display and no Xvfb: no picture of the editor."
+fi
+if [ -n "$snapshot" ]; then echo "Editor snapshot written to $snapshot"; fi

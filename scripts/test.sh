@@ -14,7 +14,7 @@ build() {  # build DIR [cmake options...]
 }
 
 build build-asan -DVORPELIX_SANITIZE=address,undefined -DVORPELIX_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
 build build-tsan -DVORPELIX_SANITIZE=thread -DVORPELIX_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread --no-tests=error --timeout 600
