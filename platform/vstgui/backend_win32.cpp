@@ -477,6 +477,7 @@ namespace {
 std::atomic<std::uint64_t (*)()> testClock{nullptr};
 }  // namespace
 
+// Only steadyMilliseconds follows it: the timers are the system's and keep real time.
 void setTestClock(std::uint64_t (*clock)()) { testClock = clock; }
 
 // The performance counter: GetTickCount64 moves in steps of the system tick (about 16 ms).
