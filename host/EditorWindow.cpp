@@ -316,6 +316,11 @@ void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options
 
 
 int runEditor(PluginHost& host, const EditorOptions& options) {
+    // From here on a stop request closes the editor first, even one that comes while it opens.
+    struct sigaction action{};
+    action.sa_handler = &requestStop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     HostWindow window;
     if (!window.connect())
         return fail("no X display: the editor needs one (DISPLAY is unset or the server cannot be reached)");
@@ -336,10 +341,6 @@ int runEditor(PluginHost& host, const EditorOptions& options) {
     std::printf("editor open window=0x%lx size=%dx%d\n", static_cast<unsigned long>(window.handle()), width, height);
     std::fflush(stdout);
 
-    struct sigaction action{};
-    action.sa_handler = &requestStop;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     idleLoop(host, window, options);
 
     int status = 0;
