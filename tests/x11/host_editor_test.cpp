@@ -135,7 +135,7 @@ TEST_F(HostEditorWindow, EndsOnTheWindowManagersCloseASignalOrAnIdleLimit) {
                   session.process().lines().end());
     }
     ChildProcess limited({VORPELIX_HOST_PATH, WINDOW_PLUGIN_PATH, "--editor", "--idles", "10"});
-    EXPECT_EQ(limited.finish(5000), 0) << limited.errors();
+    EXPECT_EQ(limited.finish(), 0) << limited.errors();
 }
 
 }  // namespace
