@@ -313,14 +313,7 @@ void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options
 
 }  // namespace
 
-
-
 int runEditor(PluginHost& host, const EditorOptions& options) {
-    // From here on a stop request closes the editor first, even one that comes while it opens.
-    struct sigaction action{};
-    action.sa_handler = &requestStop;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     HostWindow window;
     if (!window.connect())
         return fail("no X display: the editor needs one (DISPLAY is unset or the server cannot be reached)");
@@ -335,6 +328,11 @@ int runEditor(PluginHost& host, const EditorOptions& options) {
     if (width <= 0 || height <= 0)
         return fail("the plug-in gave an empty editor size");
 
+    // Ready for a stop request before anyone can learn that the editor is open.
+    struct sigaction action{};
+    action.sa_handler = &requestStop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     window.open(width, height);
     if (host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window.handle())) == 0)
         return fail("the plug-in did not open its editor");

@@ -44,16 +44,22 @@ struct FrameHolder {
 }  // namespace
 
 ADEditor::ADEditor(void* effect) : AEffGUIEditor(effect) {
-    backgroundBitmap = new CBitmap(CResourceDescription(kBitmapBackground));
-    switchBitmap = new CBitmap(CResourceDescription(kBitmapSwitch));
-    blankBitmap = new CBitmap(CResourceDescription(kBitmapBlank));
-    knobBitmap = new CBitmap(CResourceDescription(kBitmapKnob));
-    rect.top = 0;
-    rect.left = 0;
-    rect.bottom = edgeOf(backgroundBitmap->getHeight());
-    rect.right = edgeOf(backgroundBitmap->getWidth());
-    redrawTimer = new CVSTGUITimer(this, kClosedPeriodMs);
-    redrawTimer->start();
+    try {
+        backgroundBitmap = new CBitmap(CResourceDescription(kBitmapBackground));
+        switchBitmap = new CBitmap(CResourceDescription(kBitmapSwitch));
+        blankBitmap = new CBitmap(CResourceDescription(kBitmapBlank));
+        knobBitmap = new CBitmap(CResourceDescription(kBitmapKnob));
+        rect.top = 0;
+        rect.left = 0;
+        rect.bottom = edgeOf(backgroundBitmap->getHeight());
+        rect.right = edgeOf(backgroundBitmap->getWidth());
+        redrawTimer = new CVSTGUITimer(this, kClosedPeriodMs);
+        redrawTimer->start();
+    } catch (...) {
+        // The exception reaches the effect's creator; what was made so far goes first.
+        releaseResources();
+        throw;
+    }
 }
 
 ADEditor::~ADEditor() {
@@ -61,6 +67,10 @@ ADEditor::~ADEditor() {
     // native window whose listener and editor are gone.
     if (windowOpen.load() || frame)
         releaseWindow();
+    releaseResources();
+}
+
+void ADEditor::releaseResources() {
     auto release = [](auto*& field) {
         if (field)
             field->forget();

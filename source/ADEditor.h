@@ -50,6 +50,8 @@ private:
     void labelText(VstInt32 index, char (&text)[32]);
     // Clears windowOpen, waits for parameter updates already under way, releases the frame.
     void releaseWindow();
+    // Releases the images and the timer.
+    void releaseResources();
 
     VSTGUI::CBitmap* backgroundBitmap = nullptr;
     VSTGUI::CBitmap* switchBitmap = nullptr;

@@ -9,7 +9,12 @@ AEffGUIEditor::AEffGUIEditor(void* effect)
         this->effect->setEditor(this);
 }
 
-AEffGUIEditor::~AEffGUIEditor() = default;
+// An editor whose construction failed is destroyed while the effect still holds it; the effect
+// must not delete it a second time.
+AEffGUIEditor::~AEffGUIEditor() {
+    if (effect && effect->getEditor() == this)
+        effect->setEditor(nullptr);
+}
 
 bool AEffGUIEditor::getRect(ERect** r) {
     *r = &rect;

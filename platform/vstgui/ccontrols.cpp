@@ -199,18 +199,31 @@ void CTextLabel::getText(char (&out)[kMaxTextLength + 1]) const {
 }
 
 void CTextLabel::write(const char (&text)[kMaxTextLength + 1]) {
-    const std::uint64_t ticket = nextTicket.fetch_add(1, std::memory_order_relaxed) + 1;
-    Slot& slot = slots[ticket % kSlots];
-    slot.sequence.store(2 * ticket + 1, std::memory_order_relaxed);
+    std::uint64_t ticket = 0;
+    Slot* slot = nullptr;
+    for (;;) {
+        ticket = nextTicket.fetch_add(1, std::memory_order_relaxed) + 1;
+        slot = &slots[ticket % kSlots];
+        bool free = false;
+        if (!slot->busy.compare_exchange_strong(free, true, std::memory_order_acq_rel))
+            continue;
+        if (latest.load(std::memory_order_acquire) % kSlots != ticket % kSlots)
+            break;
+        slot->busy.store(false, std::memory_order_release);
+    }
+    slot->sequence.store(2 * ticket + 1, std::memory_order_relaxed);
     std::uint64_t words[kWords];
     std::memcpy(words, text, sizeof words);
     for (int i = 0; i < kWords; ++i)
-        slot.words[i].store(words[i], std::memory_order_release);
-    slot.sequence.store(2 * ticket + 2, std::memory_order_release);
+        slot->words[i].store(words[i], std::memory_order_release);
+    slot->sequence.store(2 * ticket + 2, std::memory_order_release);
     std::uint64_t current = latest.load(std::memory_order_relaxed);
     while (current < ticket &&
            !latest.compare_exchange_weak(current, ticket, std::memory_order_release, std::memory_order_relaxed)) {
     }
+    // Held until the text is published, so no writer claims a slot that is about to be the
+    // published one.
+    slot->busy.store(false, std::memory_order_release);
 }
 
 void CTextLabel::setText(const char* text) {

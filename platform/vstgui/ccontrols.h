@@ -132,16 +132,18 @@ public:
 
 private:
     // The text is published whole through a small ring of slots, each guarded by a sequence
-    // number, so that writers on any thread (the host's audio thread included) never wait and the
-    // drawing thread never reads a half-written text. A writer takes the next ticket, fills the
-    // slot ticket % kSlots between an odd and an even sequence number, and then raises `latest`
-    // to its ticket unless a newer text is already there. A reader takes `latest`, copies that
+    // number, so that writers on any thread (the host's audio thread included) never wait for
+    // one another and the drawing thread never reads a half-written text. A writer takes the
+    // next ticket and claims the slot ticket % kSlots for itself alone; when another writer
+    // still holds that slot, or it holds the published text, the writer takes another ticket.
+    // It fills the slot between an odd and an even sequence number and then raises `latest` to
+    // its ticket unless a newer text is already there. A reader takes `latest`, copies that
     // slot and keeps the copy only if the slot held exactly that ticket, complete, before and
-    // after the copy; otherwise it starts over with the newer `latest`. This holds while fewer
-    // than kSlots writers are at work on one label at the same moment.
+    // after the copy; otherwise it starts over with the newer `latest`.
     static constexpr int kSlots = 8;
     static constexpr int kWords = (kMaxTextLength + 1) / 8;
     struct Slot {
+        std::atomic<bool> busy{false};
         std::atomic<std::uint64_t> sequence{0};
         std::atomic<std::uint64_t> words[kWords];
     };

@@ -15,17 +15,20 @@ bool loadImageResource(int id, Pixmap& out) {
     const EmbeddedImage* embedded = findEmbeddedImage(id);
     if (!embedded)
         return false;
-    png_image image{};
+    // Freed on every way out, an exception from the pixel buffer included.
+    struct Decoder {
+        png_image image{};
+        ~Decoder() { png_image_free(&image); }
+    } decoder;
+    png_image& image = decoder.image;
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, embedded->png, embedded->size))
         return false;
     image.format = PNG_FORMAT_BGRA;
     std::vector<png_byte> straight(PNG_IMAGE_SIZE(image));
     if (image.width == 0 || image.height == 0 ||
-        !png_image_finish_read(&image, nullptr, straight.data(), 0, nullptr)) {
-        png_image_free(&image);
+        !png_image_finish_read(&image, nullptr, straight.data(), 0, nullptr))
         return false;
-    }
     out.resize(static_cast<int>(image.width), static_cast<int>(image.height));
     for (std::size_t i = 0; i < out.pixels.size(); ++i) {
         const png_byte* p = &straight[i * 4];

@@ -1,5 +1,6 @@
-// Opening the window when memory runs out at any allocation: the part built so far is released,
-// the host is told no window opened, and the editor stays usable. The sanitizers watch for leaks.
+// Memory running out at any allocation while the effect with its editor is made, or while the
+// window opens: what was built so far is released, and the sanitizers watch for leaks and for
+// anything left pointing at freed memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,6 +29,30 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorpelix::test {
 namespace {
+
+TEST(EditorAllocation, CreationFailingAtAnyAllocationGivesTheHostNoEffect) {
+    auto callback = [](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    };
+    testing::internal::CaptureStderr();
+    int failures = 0;
+    for (long n = 0;; ++n) {
+        failAfter = n;
+        AudioEffect* effect = createEffectInstance(callback);
+        const bool failed = failAfter < 0;
+        failAfter = -1;
+        if (!failed) {
+            ASSERT_NE(effect, nullptr);
+            EXPECT_NE(effect->getEditor(), nullptr);
+            delete effect;
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(effect, nullptr) << n;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GE(failures, 6);
+}
 
 TEST_F(EditorTest, OpenFailingAtAnyAllocationLeavesTheEditorClosed) {
     int failures = 0;

@@ -48,7 +48,7 @@ TEST_F(EditorTest, ParameterChangesFromAnotherThreadWhileTheWindowComesAndGoes) 
     EXPECT_GT(changes.load(), 1000);
 }
 
-// Two writers replace a label's text with texts of one repeated letter while a reader checks that
+// Three writers replace a label's text with texts of one repeated letter while a reader checks that
 // every text it reads is whole: one letter, full length.
 TEST(LabelThreads, ReadersNeverSeeAHalfReplacedText) {
     constexpr std::size_t kLength = VSTGUI::CTextLabel::kMaxTextLength;
@@ -59,7 +59,8 @@ TEST(LabelThreads, ReadersNeverSeeAHalfReplacedText) {
             label.setText(std::string(kLength, static_cast<char>(first + i % 4)).c_str());
     };
     std::thread a(writer, 'a');
-    std::thread b(writer, 'p');
+    std::thread b(writer, 'h');
+    std::thread c(writer, 'p');
     long torn = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < until) {
@@ -70,6 +71,7 @@ TEST(LabelThreads, ReadersNeverSeeAHalfReplacedText) {
     stop = true;
     a.join();
     b.join();
+    c.join();
     EXPECT_EQ(torn, 0);
 }
 
