@@ -322,8 +322,6 @@ void idleLoop(PluginHost& host, HostWindow& window, const EditorOptions& options
 
 }  // namespace
 
-
-
 int runEditor(PluginHost& host, const EditorOptions& options) {
     HostWindow window;
     if (!window.connect())

@@ -1,13 +1,33 @@
 // Reads a PNG file as opaque 0x00RRGGBB pixels, through libpng.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "XSession.h"
 
 namespace vorpelix::test {
+
+// A PNG file name of this test process's own (test runs of several builds may share the folder),
+// removed when the object goes.
+class TempPng {
+public:
+    explicit TempPng(const std::string& stem)
+        : name(testing::TempDir() + stem + "-" + std::to_string(getpid()) + ".png") {
+        std::remove(name.c_str());
+    }
+    ~TempPng() { std::remove(name.c_str()); }
+    TempPng(const TempPng&) = delete;
+    TempPng& operator=(const TempPng&) = delete;
+    const std::string& path() const { return name; }
+
+private:
+    std::string name;
+};
 
 // An empty picture when the file cannot be read.
 inline Picture readPng(const std::string& path) {

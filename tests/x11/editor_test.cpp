@@ -258,8 +258,8 @@ TEST_F(EditorInX11, HostChangesMoveTheControlsWhileTheWindowIsOpen) {
 class EditorSnapshot : public XvfbSuite {};
 
 TEST_F(EditorSnapshot, TheHostsPictureIsTheHeadlessRenderingOfTheSameValues) {
-    const std::string file = testing::TempDir() + "editor-" + kThisProfile.name + ".png";
-    std::remove(file.c_str());
+    const TempPng png(std::string("editor-") + kThisProfile.name);
+    const std::string& file = png.path();
     ChildProcess host({VORPELIX_HOST_PATH, kThisProfile.path, "--set", "bits=0.6", "--set", "LinIntrp=1", "--snapshot",
                        file});
     ASSERT_EQ(host.finish(), 0) << host.errors();

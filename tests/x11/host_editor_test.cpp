@@ -22,7 +22,7 @@ TEST(HostEditorOptions, WithoutADisplayTheEditorAndTheSnapshotSaySo) {
         SCOPED_TRACE(option);
         std::vector<std::string> args = {VORPELIX_HOST_PATH, VORPELIX_PLUGIN_PATH, option};
         if (std::string(option) == "--snapshot")
-            args.push_back(testing::TempDir() + "never.png");
+            args.push_back(testing::TempDir() + "never-" + std::to_string(getpid()) + ".png");
         const char* old = std::getenv("DISPLAY");
         const std::string saved = old ? old : "";
         unsetenv("DISPLAY");
@@ -74,8 +74,8 @@ std::vector<std::uint32_t> quarters(const Picture& p) {
 class HostEditorWindow : public XvfbSuite {};
 
 TEST_F(HostEditorWindow, SnapshotIsThePictureOfThePluginsWindow) {
-    const std::string file = testing::TempDir() + "quarters.png";
-    std::remove(file.c_str());
+    const TempPng png("quarters");
+    const std::string& file = png.path();
     ChildProcess host({VORPELIX_HOST_PATH, WINDOW_PLUGIN_PATH, "--snapshot", file});
     ASSERT_EQ(host.finish(), 0) << host.errors();
     EXPECT_NE(std::find(host.lines().begin(), host.lines().end(), "snapshot " + file + " 200x100"), host.lines().end());
@@ -135,7 +135,7 @@ TEST_F(HostEditorWindow, EndsOnTheWindowManagersCloseASignalOrAnIdleLimit) {
                   session.process().lines().end());
     }
     ChildProcess limited({VORPELIX_HOST_PATH, WINDOW_PLUGIN_PATH, "--editor", "--idles", "10"});
-    EXPECT_EQ(limited.finish(5000), 0) << limited.errors();
+    EXPECT_EQ(limited.finish(), 0) << limited.errors();
 }
 
 }  // namespace
