@@ -273,6 +273,17 @@ protected:
             x[i] = (i / 97) % 3 == 2 ? 0.0f : value(random);
         return x;
     }
+    // Two started effects of the profile with the same settings, to compare two ways of processing.
+    std::pair<std::unique_ptr<host::PluginHost>, std::unique_ptr<host::PluginHost>> twins(
+        std::initializer_list<std::pair<VstInt32, float>> settings) {
+        auto a = loadStarted(GetParam());
+        auto b = loadStarted(GetParam());
+        for (auto* h : {a.get(), b.get()})
+            for (auto [index, value] : settings)
+                if (h)
+                    h->setParameter(index, value);
+        return {std::move(a), std::move(b)};
+    }
     static void process(host::PluginHost& host, std::vector<float>& inL, std::vector<float>& inR,
                         std::vector<float>& outL, std::vector<float>& outR, std::size_t from, std::size_t n) {
         float* ins[2] = {inL.data() + from, inR.data() + from};
@@ -328,15 +339,8 @@ TEST_P(HostProcessing, OneBlockEqualsAnySplitWithChangesBetweenBlocks) {
 }
 
 TEST_P(HostProcessing, SixtyFramesEqualTwentyFivePlusThirtyFive) {
-    auto a = loadStarted(GetParam());
-    auto b = loadStarted(GetParam());
+    auto [a, b] = twins({{kParamSRate, 0.2f}, {kParamBits, 0.3f}, {kParamLinIntrp, 1.0f}, {kParamDryThru, 0.25f}});
     ASSERT_TRUE(a && b);
-    for (auto* h : {a.get(), b.get()}) {
-        h->setParameter(kParamSRate, 0.2f);
-        h->setParameter(kParamBits, 0.3f);
-        h->setParameter(kParamLinIntrp, 1.0f);
-        h->setParameter(kParamDryThru, 0.25f);
-    }
     auto inL = signal(60, 5);
     auto inR = signal(60, 6);
     std::vector<float> l1(60), r1(60), l2(60), r2(60);
@@ -348,15 +352,8 @@ TEST_P(HostProcessing, SixtyFramesEqualTwentyFivePlusThirtyFive) {
 }
 
 TEST_P(HostProcessing, InPlaceEqualsSeparateBuffers) {
-    auto a = loadStarted(GetParam());
-    auto b = loadStarted(GetParam());
+    auto [a, b] = twins({{kParamSRate, 0.1f}, {kParamConstant, 0.0f}, {kParamDryThru, 0.5f}, {kParamLinIntrp, 1.0f}});
     ASSERT_TRUE(a && b);
-    for (auto* h : {a.get(), b.get()}) {
-        h->setParameter(kParamSRate, 0.1f);
-        h->setParameter(kParamConstant, 0.0f);
-        h->setParameter(kParamDryThru, 0.5f);
-        h->setParameter(kParamLinIntrp, 1.0f);
-    }
     auto inL = signal(1000, 7);
     auto inR = signal(1000, 8);
     std::vector<float> outL(1000), outR(1000);

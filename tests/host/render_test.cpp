@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Plugins.h"
+#include "TextFiles.h"
 #include "source/Parameters.h"
 
 namespace vorpelix::test {
@@ -130,20 +131,6 @@ std::vector<std::uint32_t> bits(const std::vector<float>& samples) {
     return b;
 }
 
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 struct HostRun {
     int exitCode;
     std::string out;
@@ -163,13 +150,13 @@ protected:
 
     // Runs the host on the plug-in in the folder `run` with these arguments.
     HostRun host(const std::vector<std::string>& args) {
-        std::string command = "cd " + quoted((dir / "run").string()) + " && exec " + quoted(VORPELIX_HOST_PATH) +
-                              " " + quoted(kVorpelix.path);
+        std::string command = "cd " + shellQuoted((dir / "run").string()) + " && exec " + shellQuoted(VORPELIX_HOST_PATH) +
+                              " " + shellQuoted(kVorpelix.path);
         for (const auto& a : args)
-            command += " " + quoted(a);
-        command += " >" + quoted((dir / "stdout").string()) + " 2>" + quoted((dir / "stderr").string());
+            command += " " + shellQuoted(a);
+        command += " >" + shellQuoted((dir / "stdout").string()) + " 2>" + shellQuoted((dir / "stderr").string());
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "stdout"), slurp(dir / "stderr")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir / "stdout"), readFile(dir / "stderr")};
     }
 
     // Files in the run folder, to show that nothing was left behind.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Plugins.h"
+#include "TextFiles.h"
 
 namespace vorpelix::test {
 namespace {
@@ -31,20 +32,6 @@ constexpr const char* kUniqueIdHex = "0x5a6b5670";
 
 const char* const kParameterNames[] = {"s.rate",   "bits", "In Gain", "Out Gain",
                                        "Dry Thru", "Constant", "Gate", "LinIntrp"};
-
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The value of the first `attribute="..."` in an XML text, or of the first `<element>...</element>`.
 std::string xmlAttribute(const std::string& xml, const std::string& attribute) {
