@@ -1,6 +1,7 @@
 // vorpelix-host: a command-line VST 2.4 host that loads a plug-in, reports what it sees and renders
 // sound files through it.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,19 @@ bool parse(int argc, char** argv, Arguments& args) {
     return true;
 }
 
+// A parameter value: a decimal number from 0 to 1, nothing else (no NaN, infinity, hex or
+// blanks), so the effect never sees a value outside its range.
+bool parseValue(const std::string& text, float& value) {
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    const double exact = std::strtod(text.c_str(), &end);
+    if (*end != 0 || !std::isfinite(exact) || exact < 0.0 || exact > 1.0)
+        return false;
+    value = std::strtof(text.c_str(), &end);
+    return true;
+}
+
 // Finds a parameter by its name as the plug-in reports it.
 int findParameter(PluginHost& host, const std::string& name) {
     for (VstInt32 i = 0; i < host.effect()->numParams; ++i)
@@ -130,10 +144,10 @@ bool applySettings(PluginHost& host, const Arguments& args) {
                          name.c_str(), known.c_str());
             return false;
         }
-        char* end = nullptr;
-        float value = std::strtof(text.c_str(), &end);
-        if (end == text.c_str() || *end != 0) {
-            std::fprintf(stderr, "vorpelix-host: '%s' is not a number (for %s)\n", text.c_str(), name.c_str());
+        float value = 0.0f;
+        if (!parseValue(text, value)) {
+            std::fprintf(stderr, "vorpelix-host: --set %s: '%s' is not a number from 0 to 1\n", name.c_str(),
+                         text.c_str());
             return false;
         }
         host.setParameter(index, value);
