@@ -32,6 +32,23 @@ std::map<AEffect*, PluginHost*>& registry() {
 }
 thread_local PluginHost* loadingHost = nullptr;
 
+#if defined(_WIN32)
+// The system's text for an error code, without the line break it ends with.
+std::string systemMessage(DWORD code) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : "unknown error";
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+#endif
+
 }  // namespace
 
 PluginHost::PluginHost() = default;
@@ -46,7 +63,8 @@ bool PluginHost::load(const std::string& path, const Options& opts) {
 #if defined(_WIN32)
     module->handle = LoadLibraryA(path.c_str());
     if (!module->handle) {
-        lastError = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        const DWORD code = GetLastError();
+        lastError = "cannot load " + path + ": " + systemMessage(code) + " (error " + std::to_string(code) + ")";
         unload();
         return false;
     }
