@@ -43,7 +43,7 @@ std::string renderBlocks(PluginHost& host, FrameSource& source, FrameSink& sink,
             for (int c = 0; c < channels; ++c)
                 interleaved[i * channels + c] = outputs[c][i];
         if (!sink.write(interleaved.data(), got))
-            return "writing the output failed";
+            return sink.writeError();
         done += got;
         if (progress)
             progress(done);

@@ -28,6 +28,8 @@ public:
     virtual ~FrameSink() = default;
     // False when the frames could not all be written.
     virtual bool write(const float* interleaved, std::int64_t count) = 0;
+    // Why the last write failed.
+    virtual std::string writeError() const { return "writing the output failed"; }
 };
 
 // The start-up of a host that has just learnt the stream's rate: open, sample rate, block size,

@@ -9,6 +9,7 @@
 #include "Render.h"
 
 #if VORPELIX_HAVE_SNDFILE
+#include "OutputFile.h"
 #include "SoundFile.h"
 #endif
 
@@ -39,6 +40,7 @@ public:
         if (shown && percent >= 0)
             std::fputs("\n", stderr);
         shown = false;
+        onLine(false);
     }
     void operator()(std::int64_t done) {
         if (!shown)
@@ -48,10 +50,16 @@ public:
             percent = now;
             std::fprintf(stderr, "\rvorpelix-host: rendering %3d%%", now);
             std::fflush(stderr);
+            onLine(true);
         }
     }
 
 private:
+    static void onLine([[maybe_unused]] bool open) {
+#if VORPELIX_HAVE_SNDFILE
+        showingProgressLine(open);
+#endif
+    }
     std::int64_t total;
     bool shown;
     int percent = -1;
@@ -62,6 +70,7 @@ private:
 #if VORPELIX_HAVE_SNDFILE
 
 int runRender(PluginHost& host, const RenderRequest& request, const std::function<bool(PluginHost&)>& configure) {
+    catchStopSignals();
     std::string error;
     std::unique_ptr<FrameSource> source;
     int format = SoundFileSink::demoFormat();
@@ -78,15 +87,24 @@ int runRender(PluginHost& host, const RenderRequest& request, const std::functio
         source = std::move(file);
     }
 
-    // The sink's temporary file goes away again if the set-up below fails.
+    // Everything that can be known to fail is checked before the output is opened.
     const std::string output = request.output.empty() ? kDemoOutput : request.output;
-    auto sink = SoundFileSink::create(output, format, source->channels(), source->sampleRate(), error);
-    if (!sink)
+    OutputTarget target;
+    bool downgrade = false;
+    if (!resolveOutput(output, request.input, target, error) ||
+        !SoundFileSink::fitLength(format, downgrade, source->channels(), source->frames(), output, error))
         return fail(error);
     startAtRate(host, static_cast<float>(source->sampleRate()), request.blockSize);
     if (!configure(host))
         return 1;
 
+    auto file = OutputFile::open(target, error);
+    if (!file)
+        return fail(error);
+    auto sink = SoundFileSink::create(std::move(file), format, downgrade, source->channels(), source->sampleRate(),
+                                      source->frames(), error);
+    if (!sink)
+        return fail(error);
     ProgressLine progress(source->frames(), source->sampleRate());
     error = renderBlocks(host, *source, *sink, request.blockSize, std::ref(progress));
     progress.finish();

@@ -2,9 +2,11 @@
 // full or not at all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "OutputFile.h"
 #include "Render.h"
 
 namespace vorpelix::host {
@@ -30,8 +32,9 @@ private:
     std::string failure;
 };
 
-// Writes to a temporary file next to the target; commit() puts it in the target's place, and a
-// sink destroyed without a commit removes it, so a failed render leaves no partial file behind.
+// Writes the output file through libsndfile: to a temporary file that commit() puts in the
+// target's place (a sink destroyed without a commit leaves no partial file behind), or in place
+// into a device, FIFO or terminal.
 class SoundFileSink : public FrameSink {
 public:
     // The format for output from a source of this format: the same major format, with 32-bit
@@ -39,20 +42,28 @@ public:
     static int outputFormat(int sourceFormat);
     static int demoFormat();  // WAV with 32-bit float samples
 
-    static std::unique_ptr<SoundFileSink> create(const std::string& path, int format, int channels,
-                                                 int sampleRate, std::string& error);
+    // Makes `format` hold `frames` frames of `channels` (negative frames: not known): a WAV file
+    // whose audio would pass its 4 GiB becomes RF64, and one of unknown length RF64 that turns
+    // back into WAV when it stays small (`downgrade`). False with the reason in `error` when the
+    // format cannot hold that much.
+    static bool fitLength(int& format, bool& downgrade, int channels, std::int64_t frames, const std::string& path,
+                          std::string& error);
+
+    // `frames` is the length the source gives, which a FIFO's header announces ahead.
+    static std::unique_ptr<SoundFileSink> create(std::unique_ptr<OutputFile> output, int format, bool downgrade,
+                                                 int channels, int sampleRate, std::int64_t frames,
+                                                 std::string& error);
     ~SoundFileSink() override;
 
     bool write(const float* interleaved, std::int64_t count) override;
-    // Closes the file and moves it to the target; false with the reason in `error`.
+    std::string writeError() const override;
+    // Finishes the file and puts it in the target's place; false with the reason in `error`.
     bool commit(std::string& error);
 
 private:
     struct File;
-    SoundFileSink(std::unique_ptr<File> file, std::string target, std::string temporary);
+    explicit SoundFileSink(std::unique_ptr<File> file);
     std::unique_ptr<File> file;
-    std::string target;
-    std::string temporary;
 };
 
 }  // namespace vorpelix::host
