@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Vorpelix and runs every test: under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# thread tests under ThreadSanitizer, a minute of fuzzing, the Windows DLL cross-built with
-# mingw-w64 with its tests under Wine, then everything in a plain build.
+# Builds Vorpelix and runs every test: under AddressSanitizer and UndefinedBehaviorSanitizer (all but
+# the 4.4 GB render, label large), the thread tests under ThreadSanitizer, a minute of fuzzing, the
+# Windows DLL cross-built with mingw-w64 with its tests under Wine, then everything in a plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,7 +15,7 @@ build() {  # build DIR [cmake options...]
 }
 
 build build-asan -DVORPELIX_SANITIZE=address,undefined -DVORPELIX_BENCH=OFF
-LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -LE large
 
 build build-tsan -DVORPELIX_SANITIZE=thread -DVORPELIX_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread --no-tests=error --timeout 600

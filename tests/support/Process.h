@@ -117,8 +117,12 @@ public:
             kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         pid = -1;
+        endStatus = status;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+
+    // How the process ended, as waitpid tells it, once finish() has returned.
+    int waitStatus() const { return endStatus; }
 
     const std::vector<std::string>& lines() const { return outLines; }
     const std::string& errors() const { return errText; }
@@ -161,6 +165,7 @@ private:
     }
 
     pid_t pid = -1;
+    int endStatus = 0;
     int inFd = -1;
     int outFd = -1;
     int errFd = -1;
