@@ -2,6 +2,7 @@
 // sound file.
 #include "RenderJob.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,8 @@ private:
 
 int runRender(PluginHost& host, const RenderRequest& request, const std::function<bool(PluginHost&)>& configure) {
     catchStopSignals();
+    // A FIFO whose reader has gone is a failed write with a reason, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string error;
     std::unique_ptr<FrameSource> source;
     int format = SoundFileSink::demoFormat();

@@ -118,10 +118,10 @@ constexpr std::uint64_t kSmallFileAudio = 0xffffffffull - (1u << 20);
 bool lengthKnown(std::int64_t frames) { return frames >= 0 && frames < SF_COUNT_MAX / 16; }
 
 // libsndfile's file operations, on the output's descriptor. On a disk they go through as asked.
-// Into a FIFO or terminal the bytes go out once and in order: libsndfile writes the header
-// first with sizes still to come and rewrites it at the end, so the header sent is the one a
-// dry run over the known length ends with, and later rewrites of what has gone are dropped.
-// A dry run has no descriptor and keeps only the start of the file.
+// Into a FIFO or terminal the bytes go out once and in order: libsndfile writes headers of
+// other lengths while it is set up and the final one only at the end, so nothing goes out until
+// the audio does, then first the header a dry run over the known length ends with; rewrites of
+// what has gone are dropped. A dry run has no descriptor and keeps only the start of the file.
 struct Stream {
     enum class Kind { disk, pipe, dryRun };
     Kind kind = Kind::disk;
@@ -132,6 +132,7 @@ struct Stream {
 
     std::vector<unsigned char> header;  // pipe: what goes first; dry run: the file's start
     sf_count_t headerLength = 0;
+    bool holding = false;  // pipe: the audio has not started yet
     sf_count_t sent = 0;
     sf_count_t promised = -1;  // pipe: the length of the file whose header went first
 
@@ -171,7 +172,7 @@ struct Stream {
             break;
         case Kind::pipe: {
             const sf_count_t floor = sent == 0 ? headerLength : sent;
-            if (end > floor) {
+            if (!holding && end > floor) {
                 if (start < floor) {
                     bytes += floor - start;
                     start = floor;
@@ -257,6 +258,7 @@ bool dryRunHeader(Stream& pipe, int format, int channels, int sampleRate, std::i
         return false;
     pipe.header.assign(dry.header.begin(), dry.header.begin() + pipe.headerLength);
     pipe.promised = dry.length;
+    pipe.holding = true;
     return true;
 }
 
@@ -348,6 +350,7 @@ SoundFileSink::SoundFileSink(std::unique_ptr<File> f) : file(std::move(f)) {}
 SoundFileSink::~SoundFileSink() = default;
 
 bool SoundFileSink::write(const float* interleaved, std::int64_t count) {
+    file->stream.holding = false;
     return sf_writef_float(file->handle, interleaved, count) == count && sf_error(file->handle) == SF_ERR_NO_ERROR;
 }
 

@@ -31,12 +31,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A stereo float WAV of a sine and an arbitrary ramp, short unless asked.
-void smallInput(const fs::path& path, std::size_t frames = 4000) {
+// A stereo float file of a sine and an arbitrary ramp, short unless asked.
+void smallInput(const fs::path& path, std::size_t frames = 4000, int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT) {
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = format;
     std::vector<float> samples(2 * frames);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = 0.4f * std::sin(0.017f * static_cast<float>(i)) + static_cast<float>(i % 97) / 500.0f;
@@ -205,6 +205,38 @@ OutputCase badValue(const char* name, const std::string& parameter, const std::s
             1, messages.back().c_str(), [](Folder& f) { EXPECT_EQ(f.names(), std::vector<std::string>{"in.wav"}); }};
 }
 
+// A FIFO with a reader that takes at most `limit` bytes. The test holds a writing end too, so
+// that the reader ends even when the host never opens the FIFO.
+void readFifo(Folder& f, std::size_t limit) {
+    ::mkfifo((f / "fifo").c_str(), 0644);
+    const int in = ::open((f / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    f.fifoWriter = ::open((f / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    ::fcntl(in, F_SETFL, 0);  // blocking reads from here on
+    f.reader = std::thread([&f, in, limit] {
+        char buffer[65536];
+        for (ssize_t n; f.fromFifo.size() < limit && (n = ::read(in, buffer, sizeof buffer)) > 0;)
+            f.fromFifo.append(buffer, static_cast<std::size_t>(n));
+        ::close(in);
+    });
+}
+
+// A FIFO as the output: it stays a FIFO and the reader gets byte for byte what a regular file
+// gets, sizes in the header included.
+OutputCase intoFifo(const char* name, const std::string& input, int format) {
+    return {name,
+            [=](Folder& f) {
+                smallInput(f / input, 4000, format);
+                readFifo(f, SIZE_MAX);
+                return render((f / input).string(), (f / "fifo").string());
+            },
+            0, "",
+            [=](Folder& f) {
+                EXPECT_TRUE(fs::is_fifo(f / "fifo"));
+                EXPECT_EQ(f.names(), (std::vector<std::string>{"fifo", input}));
+                EXPECT_EQ(f.fromFifo, f.reference(input));
+            }};
+}
+
 // The input given again as the output, by whatever name: refused, the input untouched.
 OutputCase sameFile(const char* name, const std::function<std::string(Folder&)>& outputName) {
     return {name,
@@ -257,30 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(S_ISCHR(s.st_mode));
                        EXPECT_EQ(f.names(), (std::vector<std::string>{"in.wav", "null"}));
                    }},
-        OutputCase{"FifoWithReader",
+        intoFifo("WavIntoAFifo", "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT),
+        intoFifo("AiffIntoAFifo", "in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16),
+        OutputCase{"FifoReaderLeaves",
                    [](Folder& f) {
-                       smallInput(f / "in.wav");
-                       // The test holds a writing end too, so that the reader ends even when
-                       // the host never opens the FIFO.
-                       ::mkfifo((f / "fifo").c_str(), 0644);
-                       const int in = ::open((f / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
-                       f.fifoWriter = ::open((f / "fifo").c_str(), O_WRONLY);
-                       ::fcntl(in, F_SETFL, 0);
-                       f.reader = std::thread([&f, in] {
-                           char buffer[65536];
-                           for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
-                               f.fromFifo.append(buffer, static_cast<std::size_t>(n));
-                           ::close(in);
-                       });
+                       smallInput(f / "in.wav", 200'000);
+                       readFifo(f, 1000);
                        return render((f / "in.wav").string(), (f / "fifo").string());
                    },
-                   0, "",
-                   [](Folder& f) {
-                       EXPECT_TRUE(fs::is_fifo(f / "fifo"));
-                       EXPECT_EQ(f.names(), (std::vector<std::string>{"fifo", "in.wav"}));
-                       // Byte for byte what a file gets, sizes in the header included.
-                       EXPECT_EQ(f.fromFifo, f.reference("in.wav"));
-                   }},
+                   1, "fifo': Broken pipe", [](Folder& f) { EXPECT_TRUE(fs::is_fifo(f / "fifo")); }},
         OutputCase{"LinkToAFile",
                    [](Folder& f) {
                        smallInput(f / "in.wav");
