@@ -169,17 +169,15 @@ std::unique_ptr<OutputFile> OutputFile::open(const OutputTarget& target, std::st
         return nullptr;
     }
     auto file = std::unique_ptr<OutputFile>(new OutputFile(target, name, fd));
-    // The mode the file would have had if written directly, or keeps.
+    // The mode the file would have had if written directly, or keeps. File systems without
+    // modes (FAT) refuse the change and give every file the same mode anyway.
     mode_t mode = target.mode & 07777;
     if (!target.exists) {
         mode = ::umask(0);
         ::umask(mode);
         mode = 0666 & ~mode;
     }
-    if (::fchmod(fd, mode) != 0) {
-        error = cannotWrite(target, errno);
-        return nullptr;
-    }
+    ::fchmod(fd, mode);
     return file;
 }
 

@@ -323,6 +323,26 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(fs::is_symlink(f / "link.wav"));
                        EXPECT_EQ(Folder::readBytes(f / "sub" / "new.wav"), f.reference("in.wav"));
                        EXPECT_EQ(f.names(f / "sub"), std::vector<std::string>{"new.wav"});
+                       // The mode of a file written directly.
+                       const mode_t mask = ::umask(0);
+                       ::umask(mask);
+                       struct stat s{};
+                       ASSERT_EQ(::stat((f / "sub" / "new.wav").c_str(), &s), 0);
+                       EXPECT_EQ(s.st_mode & 07777, 0666 & ~mask);
+                   }},
+        OutputCase{"ReplacedFileKeepsItsMode",
+                   [](Folder& f) {
+                       smallInput(f / "in.wav");
+                       std::ofstream(f / "out.wav") << "old";
+                       ::chmod((f / "out.wav").c_str(), 0604);
+                       return render((f / "in.wav").string(), (f / "out.wav").string());
+                   },
+                   0, "",
+                   [](Folder& f) {
+                       struct stat s{};
+                       ASSERT_EQ(::stat((f / "out.wav").c_str(), &s), 0);
+                       EXPECT_EQ(s.st_mode & 07777, 0604u);
+                       EXPECT_EQ(Folder::readBytes(f / "out.wav"), f.reference("in.wav"));
                    }},
         OutputCase{"UsersPartialFile",
                    [](Folder& f) {
