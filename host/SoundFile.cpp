@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 struct SoundFileSource::File {
     SNDFILE* handle = nullptr;
     SF_INFO info{};
+    std::string path;
     ~File() {
         if (handle)
             sf_close(handle);
@@ -43,6 +44,7 @@ std::unique_ptr<SoundFileSource> SoundFileSource::open(const std::string& path, 
         return nullptr;
     }
     auto file = std::make_unique<File>();
+    file->path = path;
     file->handle = sf_open(path.c_str(), SFM_READ, &file->info);
     if (!file->handle) {
         error = "'" + path + "' is not an audio file that can be read (" + sf_strerror(nullptr) + ")";
@@ -62,7 +64,7 @@ int SoundFileSource::format() const { return file->info.format; }
 std::int64_t SoundFileSource::read(float* interleaved, std::int64_t count) {
     const sf_count_t got = sf_readf_float(file->handle, interleaved, count);
     if (got < count && sf_error(file->handle) != SF_ERR_NO_ERROR)
-        failure = std::string("reading the input failed: ") + sf_strerror(file->handle);
+        failure = "cannot read '" + file->path + "': " + sf_strerror(file->handle);
     return got;
 }
 
