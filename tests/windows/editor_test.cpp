@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "WindowsPlugin.h"
-#include "host/WindowsEditor.h"
+#include "host/HostWindow_win32.h"
 #include "platform/vstgui/backend.h"
 
 namespace vorpelix::test {
