@@ -150,6 +150,7 @@ void ADEditor::releaseWindow() {
     while (updatesInFlight.load() != 0)
         std::this_thread::yield();
     if (frame) {
+        frame->close();
         frame->forget();
         frame = nullptr;
     }

@@ -269,6 +269,48 @@ TEST_F(WindowsEditorTest, ClosedAndOpenedAgainShowsHostChanges) {
     expectSwitchShows(editor->capture(), kSwitchBoxes[0], true);
 }
 
+// A press held on a control when the window goes, the button never released: every begin-edit
+// gets its end-edit, and nothing is automated after the close.
+TEST_F(WindowsEditorTest, KnobHeldWhenTheEditorCloses) {
+    editor->press(103, 60);  // the bits knob
+    editor->run(100);
+    editor->close();
+    EXPECT_THAT(edits(), testing::ElementsAre(Edit(audioMasterBeginEdit, 1), Edit(audioMasterEndEdit, 1)));
+}
+
+TEST_F(WindowsEditorTest, KnobHeldWhenTheEffectCloses) {
+    editor->press(219, 60);  // the Out Gain knob
+    editor->run(100);
+    std::vector<HostMessage> heard;
+    host->setMessageListener([&](const HostMessage& m) { heard.push_back(m); });
+    host->unload();  // the effect goes with its window open
+    host->setMessageListener({});
+    EXPECT_THAT(heard, testing::ElementsAre(Edit(audioMasterEndEdit, 3)));
+}
+
+// The nested default-value press, with the host closing the window from its callback of the inner
+// begin-edit: both are ended then, and the default value is not automated.
+TEST_F(WindowsEditorTest, DefaultValuePressClosedFromItsInnerBeginEdit) {
+    host->setParameter(2, 0.8f);
+    editor->run(100);
+    host->clearMessages();
+    int begins = 0;
+    bool closed = false;
+    host->setMessageListener([&](const HostMessage& m) {
+        if (m.opcode == audioMasterBeginEdit && ++begins == 2) {
+            closed = true;
+            host->dispatch(effEditClose);
+        }
+    });
+    editor->press(161, 60, MK_CONTROL);  // the In Gain knob
+    editor->run(100);
+    host->setMessageListener({});
+    ASSERT_TRUE(closed);
+    EXPECT_THAT(edits(), testing::ElementsAre(Edit(audioMasterBeginEdit, 2), Edit(audioMasterBeginEdit, 2),
+                                              Edit(audioMasterEndEdit, 2), Edit(audioMasterEndEdit, 2)));
+    EXPECT_EQ(host->getParameter(2), 0.8f);
+}
+
 TEST(WindowsEditorParent, NullParentOpensWithoutAWindow) {
     auto host = loadStarted();
     ASSERT_TRUE(host);
