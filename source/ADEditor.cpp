@@ -97,6 +97,10 @@ bool ADEditor::open(void* ptr) {
     // A second open without close: the first window goes first, as close would take it.
     if (windowOpen.load() || frame)
         close();
+    // Without a parent there is nothing to show a window in, and the host must not believe
+    // that one is up.
+    if (!ptr)
+        return false;
     AEffGUIEditor::open(ptr);
     try {
         FrameHolder building;
@@ -131,6 +135,12 @@ bool ADEditor::open(void* ptr) {
             controls[t] = button;
             button->setValue(effect->getParameter(t));
             place(newFrame, button);
+        }
+        // A parent that is no window (destroyed, or a bogus id) gives a frame without one: it is
+        // released with its views, and the host hears that nothing opened.
+        if (!newFrame.getPlatformWindow()) {
+            systemWindow = nullptr;
+            return false;
         }
         frame = building.frame;
         building.frame = nullptr;

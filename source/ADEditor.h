@@ -22,7 +22,8 @@ public:
     explicit ADEditor(void* effect);
     ~ADEditor() override;
 
-    // UI thread. Builds the window inside `ptr` (null: a frame without a native window).
+    // UI thread. Builds the window inside the host's parent window `ptr`; false, with nothing
+    // left behind, when no native window results (no parent, or one that is no window).
     bool open(void* ptr) override;
     // UI thread. Ends the gestures in progress, then takes the window down.
     void close() override;

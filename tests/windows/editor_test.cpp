@@ -3,6 +3,7 @@
 // receives them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -311,12 +312,33 @@ TEST_F(WindowsEditorTest, DefaultValuePressClosedFromItsInnerBeginEdit) {
     EXPECT_EQ(host->getParameter(2), 0.8f);
 }
 
-TEST(WindowsEditorParent, NullParentOpensWithoutAWindow) {
+// A parent that is no window: open answers 0 and leaves nothing behind, so that the next open
+// into a real window works.
+TEST(WindowsEditorParent, ThatIsNoWindowIsRefused) {
     auto host = loadStarted();
     ASSERT_TRUE(host);
-    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
-    host->setParameter(2, 0.75f);  // reaches the windowless editor
-    EXPECT_EQ(host->dispatch(effEditClose), 0);
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 320, 149, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    const struct {
+        const char* what;
+        HWND parent;
+    } parents[] = {{"no parent", nullptr},
+                   {"a destroyed window", gone},
+                   {"a handle of no window", reinterpret_cast<HWND>(std::uintptr_t{0x12345678})},
+                   {"all bits set", reinterpret_cast<HWND>(~std::uintptr_t{0})}};
+    for (const auto& p : parents) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, p.parent), 0);
+        host->setParameter(2, 0.75f);
+        EXPECT_EQ(host->dispatch(effEditIdle), 0);
+        EXPECT_EQ(host->dispatch(effEditClose), 0);
+    }
+    WindowsEditor editor(*host);
+    ASSERT_TRUE(editor.open());
+    editor.run(200);
+    expectSwitchShows(editor.capture(), kSwitchBoxes[1], true);
 }
 
 // Hosts often create the effect on a worker thread and open the editor on their window thread;

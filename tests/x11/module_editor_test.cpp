@@ -1,6 +1,6 @@
 // The built modules loaded into the test process as a host loads them, their editors opened into
 // the test's windows on Xvfb: the host's X error handling with copies of the module coming and
-// going, and gestures cut short by closing the window.
+// going, gestures cut short by closing the window, and parents that are no window.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -36,8 +36,9 @@ int hostHandler(Display* display, XErrorEvent*) {
     return 0;
 }
 
-// No window has this id on the test's server.
+// No window has this id on the test's server, nor the id with all bits set.
 constexpr std::uintptr_t kNoWindow = 0x12345678;
+constexpr std::uintptr_t kAllBits = ~std::uintptr_t{0};
 
 // The host's side: its connection with its own error handler, and its top-level windows.
 class HostSide {
@@ -260,6 +261,43 @@ INSTANTIATE_TEST_SUITE_P(Gestures, GestureCut,
                          [](const testing::TestParamInfo<std::tuple<Profile, HeldGesture>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+class BadParent : public WithXvfb<testing::TestWithParam<Profile>> {};
+
+// Open answers 0 for a parent that is no window, and leaves the host's process and its error
+// handling as they were: the next open into a real window works.
+TEST_P(BadParent, IsRefusedAndLeavesNothingBehind) {
+    HostSide side;
+    ASSERT_TRUE(side.x);
+    PluginHost host;
+    ASSERT_TRUE(host.load(GetParam().path)) << host.error();
+    host.start(44100.0f, 512);
+    const Window gone = side.x.topLevel(10, 10, 320, 149);
+    XDestroyWindow(side.x.get(), gone);
+    XSync(side.x.get(), False);
+    const struct {
+        const char* what;
+        std::uintptr_t parent;
+    } parents[] = {{"no parent", 0}, {"a destroyed window", gone}, {"an id of no window", kNoWindow},
+                   {"all bits set", kAllBits}};
+    for (const auto& p : parents) {
+        SCOPED_TRACE(p.what);
+        const int before = hostErrors;
+        EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(p.parent)), 0);
+        EXPECT_EQ(host.dispatch(effEditIdle), 0);
+        EXPECT_EQ(hostErrors, before) << "the plug-in's error reached the host's handler";
+        side.expectHostHandlesItsErrors(p.what);
+        EXPECT_EQ(host.dispatch(effEditClose), 0);
+    }
+    const Window parent = side.x.topLevel(10, 10, 320, 149);
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    EXPECT_NE(side.pluginWindow(host, parent), 0u);
+    host.dispatch(effEditClose);
+    EXPECT_TRUE(side.x.children(parent).empty());
+    side.expectHostHandlesItsErrors("after a good open and close");
+}
+
+VORPELIX_BOTH_PROFILES(BadParent);
 
 }  // namespace
 }  // namespace vorpelix::test
