@@ -35,7 +35,9 @@ public:
     }
 
     ~ErrorTrap() {
-        XSync(display, False);
+        // With every request answered (a batch that only read events) there is nothing to wait for.
+        if (NextRequest(display) - 1 > LastKnownRequestProcessed(display))
+            XSync(display, False);
         std::lock_guard<std::mutex> guard(lock);
         std::erase(active, this);
         if (active.empty()) {
@@ -239,19 +241,17 @@ public:
     void* nativeHandle() const override { return reinterpret_cast<void*>(window); }
 
     // Handles what the server has sent, stopping when the client destroyed the window meanwhile.
-    // The events are taken first and handled after the trap: a client may close the window, and
+    // Each event is handled outside the trap that read it: a client may close the window, and
     // with it the connection, while it handles one.
     void pump() {
-        std::vector<XEvent> events;
-        {
-            ErrorTrap trap(display);
-            while (XPending(display) > 0) {
-                XEvent event;
+        for (;;) {
+            XEvent event;
+            {
+                ErrorTrap trap(display);
+                if (XPending(display) == 0)
+                    return;
                 XNextEvent(display, &event);
-                events.push_back(event);
             }
-        }
-        for (const XEvent& event : events) {
             handle(event);
             if (!WindowList::contains(this))
                 return;
