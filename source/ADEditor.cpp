@@ -108,6 +108,12 @@ bool ADEditor::open(void* ptr) {
         const CCoord hb = backgroundBitmap->getHeight();
         building.frame = new CFrame(CRect(0, 0, wb, hb), ptr, this);
         CFrame& newFrame = *building.frame;
+        // A parent that is no window (destroyed, or a bogus id) gives a frame without one, which
+        // goes again; the host hears that nothing opened.
+        if (!newFrame.getPlatformWindow()) {
+            systemWindow = nullptr;
+            return false;
+        }
         newFrame.setBackground(backgroundBitmap);
 
         for (int i = kParamSRate; i <= kParamDryThru; ++i) {
@@ -135,12 +141,6 @@ bool ADEditor::open(void* ptr) {
             controls[t] = button;
             button->setValue(effect->getParameter(t));
             place(newFrame, button);
-        }
-        // A parent that is no window (destroyed, or a bogus id) gives a frame without one: it is
-        // released with its views, and the host hears that nothing opened.
-        if (!newFrame.getPlatformWindow()) {
-            systemWindow = nullptr;
-            return false;
         }
         frame = building.frame;
         building.frame = nullptr;

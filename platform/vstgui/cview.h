@@ -105,8 +105,8 @@ public:
     bool endEdit(std::int32_t index);
 
     // UI thread, before the owner lets go of the frame: ends every gesture in progress with its
-    // end-edit, drops the pointer capture and detaches the frame, so that nothing more reaches
-    // the editor, not even from a gesture that is still on the stack.
+    // end-edit and drops the pointer capture; from then on the frame takes no pointer events and
+    // passes no gesture message on, not even from a gesture that is still on the stack.
     void close();
     bool isClosed() const { return closed; }
 
