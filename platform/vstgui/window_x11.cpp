@@ -40,10 +40,10 @@ public:
             XSync(display, False);
         std::lock_guard<std::mutex> guard(lock);
         std::erase(active, this);
-        if (active.empty()) {
+        // `previous` stays: another thread may have taken our handler for the installed one just
+        // before it went, and its error belongs to the handler we found.
+        if (active.empty())
             XSetErrorHandler(previous);
-            previous = nullptr;
-        }
     }
 
     ErrorTrap(const ErrorTrap&) = delete;
