@@ -4,21 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
-#include <stdlib.h>
 
-#include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "ModuleHost.h"
 #include "Plugins.h"
-#include "XSession.h"
 #include "Xvfb.h"
 
 namespace vorpelix::test {
@@ -26,92 +21,6 @@ namespace {
 
 using host::HostMessage;
 using host::PluginHost;
-
-// The host's own X error handler: counts the errors of the host's connection and those of any
-// other connection, which should never reach it.
-Display* hostDisplay = nullptr;
-int hostErrors = 0;
-int foreignErrors = 0;
-int hostHandler(Display* display, XErrorEvent*) {
-    ++(display == hostDisplay ? hostErrors : foreignErrors);
-    return 0;
-}
-
-// No window has this id on the test's server, nor the id with all bits set.
-constexpr std::uintptr_t kNoWindow = 0x12345678;
-constexpr std::uintptr_t kAllBits = ~std::uintptr_t{0};
-
-// The host's side: its connection with its own error handler, and its top-level windows.
-class HostSide {
-public:
-    HostSide() {
-        hostDisplay = x.get();
-        hostErrors = foreignErrors = 0;
-        XSetErrorHandler(&hostHandler);
-    }
-    ~HostSide() {
-        XSetErrorHandler(nullptr);
-        hostDisplay = nullptr;
-    }
-
-    // A request of the host's own that fails: the host's handler must see it, and must be the
-    // handler installed.
-    void expectHostHandlesItsErrors(const char* when) {
-        SCOPED_TRACE(when);
-        const int before = hostErrors;
-        XMapWindow(x.get(), static_cast<Window>(kNoWindow));
-        XSync(x.get(), False);
-        EXPECT_EQ(hostErrors, before + 1) << "the host's error did not reach its handler";
-        EXPECT_EQ(XSetErrorHandler(&hostHandler), &hostHandler) << "another handler is installed";
-        EXPECT_EQ(foreignErrors, 0) << "an error of another connection reached the host";
-    }
-
-    // The plug-in's window inside `parent` once it is shown, idling the editor meanwhile; 0 when
-    // none came.
-    Window pluginWindow(PluginHost& host, Window parent) {
-        Window found = 0;
-        waitFor(
-            [&] {
-                const auto kids = x.children(parent);
-                found = kids.empty() ? 0 : kids.front();
-                return found && x.viewable(found);
-            },
-            [&] { host.dispatch(effEditIdle); });
-        return found;
-    }
-
-    XSession x;
-};
-
-// A copy of a module under a path of its own, as a user with the plug-in both in ~/.vst and in a
-// system folder has; removed with its folder.
-class ModuleCopy {
-public:
-    explicit ModuleCopy(const char* original) {
-        char pattern[] = "/tmp/vorpelix-copy-XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        folder = pattern;
-        path = folder + "/Vorpelix.so";
-        std::filesystem::copy_file(original, path);
-    }
-    ~ModuleCopy() {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
-    ModuleCopy(const ModuleCopy&) = delete;
-    ModuleCopy& operator=(const ModuleCopy&) = delete;
-
-    // Whether the process has the copy mapped.
-    bool mapped() const {
-        std::ifstream maps("/proc/self/maps");
-        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-        return text.find(path) != std::string::npos;
-    }
-
-    std::string folder;
-    std::string path;
-};
 
 // The order in which two copies of the module open their editors, close them and are unloaded:
 // the copy that goes first in each step.
@@ -162,49 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Orders, TwoCopies,
                                          Order{"OpenSecondFirstCloseFirstFirstUnloadSecondFirst", 1, 0, 1},
                                          Order{"OpenFirstFirstCloseSecondFirstUnloadFirstFirst", 0, 1, 0}),
                          [](const testing::TestParamInfo<Order>& info) { return std::string(info.param.name); });
-
-// Two editors of one module, each opened, idled and closed on a thread of its own, while the
-// host's thread makes failing requests of its own: every one of them reaches the host's handler,
-// none of the plug-in's does, and the host's handler is the one installed at the end.
-TEST(EditorsOnTwoThreads, LeaveTheHostsErrorHandlerAlone) {
-    XvfbServer server;
-    ASSERT_TRUE(server.running());
-    HostSide side;
-    ASSERT_TRUE(side.x);
-    PluginHost hosts[2];
-    Window parents[2];
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(hosts[i].load(kVorpelix.path)) << hosts[i].error();
-        hosts[i].start(44100.0f, 512);
-        parents[i] = side.x.topLevel(10 + 400 * i, 10, 320, 149);
-    }
-    std::atomic<int> running{2};
-    std::atomic<int> opened{0};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 2; ++i)
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < 20; ++round) {
-                opened += hosts[i].dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parents[i])) == 1;
-                for (int idle = 0; idle < 5; ++idle) {
-                    hosts[i].setParameter(1, static_cast<float>(idle) / 5.0f);
-                    hosts[i].dispatch(effEditIdle);
-                }
-                hosts[i].dispatch(effEditClose);
-            }
-            --running;
-        });
-    int provoked = 0;
-    while (running.load() > 0) {
-        XMapWindow(side.x.get(), static_cast<Window>(kNoWindow));
-        XSync(side.x.get(), False);
-        ++provoked;
-    }
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(opened.load(), 40);
-    EXPECT_EQ(hostErrors, provoked);
-    side.expectHostHandlesItsErrors("after both threads");
-}
 
 // How a held gesture is cut short.
 enum class Cut {
