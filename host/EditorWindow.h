@@ -1,5 +1,5 @@
-// The host's side of a plug-in editor on X11: a top-level window to open the editor into, the idle
-// loop that drives it, and pictures of the window as PNG files.
+// The host's side of a plug-in editor, on X11 and on Win32: a top-level window to open the editor
+// into, the idle loop that drives it, and pictures of the window as PNG files.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "EditorWindow.h"
-#include "WindowsEditor.h"
+#include "HostWindow_win32.h"
 
 namespace vorpelix::host {
 namespace {

@@ -97,6 +97,10 @@ bool ADEditor::open(void* ptr) {
     // A second open without close: the first window goes first, as close would take it.
     if (windowOpen.load() || frame)
         close();
+    // Without a parent there is nothing to show a window in, and the host must not believe
+    // that one is up.
+    if (!ptr)
+        return false;
     AEffGUIEditor::open(ptr);
     try {
         FrameHolder building;
@@ -104,6 +108,12 @@ bool ADEditor::open(void* ptr) {
         const CCoord hb = backgroundBitmap->getHeight();
         building.frame = new CFrame(CRect(0, 0, wb, hb), ptr, this);
         CFrame& newFrame = *building.frame;
+        // A parent that is no window (destroyed, or a bogus id) gives a frame without one, which
+        // goes again; the host hears that nothing opened.
+        if (!newFrame.getPlatformWindow()) {
+            systemWindow = nullptr;
+            return false;
+        }
         newFrame.setBackground(backgroundBitmap);
 
         for (int i = kParamSRate; i <= kParamDryThru; ++i) {
@@ -150,6 +160,7 @@ void ADEditor::releaseWindow() {
     while (updatesInFlight.load() != 0)
         std::this_thread::yield();
     if (frame) {
+        frame->close();
         frame->forget();
         frame = nullptr;
     }

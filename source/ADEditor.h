@@ -22,9 +22,10 @@ public:
     explicit ADEditor(void* effect);
     ~ADEditor() override;
 
-    // UI thread. Builds the window inside `ptr` (null: a frame without a native window).
+    // UI thread. Builds the window inside the host's parent window `ptr`; false, with nothing
+    // left behind, when no native window results (no parent, or one that is no window).
     bool open(void* ptr) override;
-    // UI thread.
+    // UI thread. Ends the gestures in progress, then takes the window down.
     void close() override;
     // The host's idle does nothing: the redraw timer drives all repainting.
     void idle() override;
@@ -48,7 +49,8 @@ private:
     // The label text of a knob parameter: the effect's display text, with " %" for the gains and
     // the dry path, cut to the buffer.
     void labelText(VstInt32 index, char (&text)[32]);
-    // Clears windowOpen, waits for parameter updates already under way, releases the frame.
+    // Clears windowOpen, waits for parameter updates already under way, ends the gestures in
+    // progress and releases the frame.
     void releaseWindow();
     // Releases the images and the timer.
     void releaseResources();

@@ -1,6 +1,9 @@
 // Views, containers and the frame's painting and pointer dispatch.
 #include "cview.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "draw.h"
 
 namespace VSTGUI {
@@ -120,9 +123,35 @@ void CFrame::onExposed() {
     present(CRect(0, 0, pixmap.width, pixmap.height));
 }
 
-bool CFrame::beginEdit(std::int32_t index) { return editor ? editor->beginEdit(index) : false; }
+bool CFrame::beginEdit(std::int32_t index) {
+    if (closed)
+        return false;
+    openEdits.push_back(index);
+    return editor ? editor->beginEdit(index) : false;
+}
 
-bool CFrame::endEdit(std::int32_t index) { return editor ? editor->endEdit(index) : false; }
+bool CFrame::endEdit(std::int32_t index) {
+    if (closed)
+        return false;
+    const auto begun = std::find(openEdits.rbegin(), openEdits.rend(), index);
+    if (begun != openEdits.rend())
+        openEdits.erase(std::next(begun).base());
+    return editor ? editor->endEdit(index) : false;
+}
+
+void CFrame::close() {
+    if (closed)
+        return;
+    // Closed first: the host may answer an end-edit with anything, another close included.
+    closed = true;
+    std::vector<std::int32_t> ending;
+    ending.swap(openEdits);
+    for (auto it = ending.rbegin(); it != ending.rend(); ++it)
+        if (editor)
+            editor->endEdit(*it);
+    setCapture(nullptr);
+    setHover(nullptr);
+}
 
 void CFrame::setCapture(CView* view) { replaceReference(capture, view); }
 
@@ -143,6 +172,8 @@ void CFrame::setHover(CView* view) {
 
 void CFrame::onPointer(const platform::PointerEvent& event) {
     using Type = platform::PointerEvent::Type;
+    if (closed)
+        return;
     // An editor may close the window from a host callback made during the dispatch.
     remember();
     switch (event.type) {
@@ -150,7 +181,7 @@ void CFrame::onPointer(const platform::PointerEvent& event) {
         if (event.button == 1 && !capture) {
             if (CView* view = getViewAt(event.where)) {
                 view->remember();
-                if (view->onMouseDown(event.where, event.modifiers))
+                if (view->onMouseDown(event.where, event.modifiers) && !closed)
                     setCapture(view);
                 view->forget();
             }

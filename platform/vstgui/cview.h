@@ -99,9 +99,16 @@ public:
     const platform::Pixmap& render();
     const platform::Pixmap& getPixmap() const { return pixmap; }
 
-    // Edit gestures of the frame's controls, passed to the editor.
+    // UI thread. Edit gestures of the frame's controls, passed to the editor; the frame keeps
+    // count of those begun and not yet ended.
     bool beginEdit(std::int32_t index);
     bool endEdit(std::int32_t index);
+
+    // UI thread, before the owner lets go of the frame: ends every gesture in progress with its
+    // end-edit and drops the pointer capture; from then on the frame takes no pointer events and
+    // passes no gesture message on, not even from a gesture that is still on the stack.
+    void close();
+    bool isClosed() const { return closed; }
 
     // platform::WindowClient, UI thread.
     void onPointer(const platform::PointerEvent& event) override;
@@ -119,6 +126,8 @@ private:
     bool painted = false;
     CView* capture = nullptr;
     CView* hover = nullptr;
+    std::vector<std::int32_t> openEdits;  // tags of the begin-edits not yet ended, oldest first
+    bool closed = false;
     std::unique_ptr<platform::PlatformWindow> window;
 };
 

@@ -16,52 +16,54 @@
 namespace VSTGUI::platform {
 namespace {
 
-// X protocol errors on our own connections (a host that destroys its window before closing the
-// editor, a stale parent id) must not reach Xlib's default handler, which exits the process. The
-// handler stays installed only while a window exists, so that nothing points into this module once
-// the host may unload it; errors of the host's own connections go to the handler it had.
+// X protocol errors on our own connection (a host that destroys its window before closing the
+// editor, a stale or bogus parent id) must not reach Xlib's default handler, which exits the
+// process, nor the host's handler, which knows nothing of our connection. The handler is
+// process-wide, so ours is installed only for the span of one batch of our requests and the one
+// found is put back at the end: nothing points into this module between its calls, whatever the
+// order in which instances and copies of the module come and go. The batch ends with a sync, so
+// every error of its requests arrives while ours is installed; errors of other connections that
+// arrive meanwhile go to the handler we found. Traps nest (on one thread, or on several threads of
+// this module): the first installs, the last puts back.
 class ErrorTrap {
 public:
-    static void addDisplay(Display* display) {
+    explicit ErrorTrap(Display* display) : display(display) {
         std::lock_guard<std::mutex> guard(lock);
-        if (displays.empty())
+        if (active.empty())
             previous = XSetErrorHandler(&ErrorTrap::handle);
-        displays.push_back({display, 0});
+        active.push_back(this);
     }
 
-    static void removeDisplay(Display* display) {
+    ~ErrorTrap() {
+        // With every request answered (a batch that only read events) there is nothing to wait for.
+        if (NextRequest(display) - 1 > LastKnownRequestProcessed(display))
+            XSync(display, False);
         std::lock_guard<std::mutex> guard(lock);
-        std::erase_if(displays, [display](const Entry& e) { return e.display == display; });
-        if (!displays.empty())
-            return;
-        XErrorHandler current = XSetErrorHandler(previous);
-        if (current != &ErrorTrap::handle)
-            XSetErrorHandler(current);  // someone installed theirs over ours: leave it in place
-        previous = nullptr;
+        std::erase(active, this);
+        // `previous` stays: another thread may have taken our handler for the installed one just
+        // before it went, and its error belongs to the handler we found.
+        if (active.empty())
+            XSetErrorHandler(previous);
     }
 
-    // The number of errors seen on the connection since the last call.
-    static unsigned long takeErrors(Display* display) {
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits for the answers to the requests made so far; true when none of them failed.
+    bool succeeded() {
+        XSync(display, False);
         std::lock_guard<std::mutex> guard(lock);
-        for (auto& e : displays)
-            if (e.display == display)
-                return std::exchange(e.errors, 0ul);
-        return 0;
+        return errors == 0;
     }
 
 private:
-    struct Entry {
-        Display* display;
-        unsigned long errors;
-    };
-
     static int handle(Display* display, XErrorEvent* event) {
         XErrorHandler other = nullptr;
         {
             std::lock_guard<std::mutex> guard(lock);
-            for (auto& e : displays)
-                if (e.display == display) {
-                    ++e.errors;
+            for (auto it = active.rbegin(); it != active.rend(); ++it)
+                if ((*it)->display == display) {
+                    ++(*it)->errors;
                     return 0;
                 }
             other = previous;
@@ -69,8 +71,11 @@ private:
         return other ? other(display, event) : 0;
     }
 
+    Display* display;
+    unsigned long errors = 0;
+
     static inline std::mutex lock;
-    static inline std::vector<Entry> displays;
+    static inline std::vector<ErrorTrap*> active;
     static inline XErrorHandler previous = nullptr;
 };
 
@@ -176,9 +181,13 @@ public:
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return nullptr;
-        ErrorTrap::addDisplay(display);
         std::unique_ptr<X11Window> w(new X11Window(display, width, height, client));
-        if (!w->build(parent))
+        bool built = false;
+        {
+            ErrorTrap trap(display);
+            built = w->build(parent, trap);
+        }
+        if (!built)
             return nullptr;
         WindowList::add(w.get());
         return w;
@@ -186,18 +195,20 @@ public:
 
     ~X11Window() override {
         WindowList::remove(this);
-        if (image) {
-            image->data = nullptr;  // the pixels belong to `buffer`
-            XDestroyImage(image);
+        {
+            // A parent that went first makes these fail.
+            ErrorTrap trap(display);
+            if (image) {
+                image->data = nullptr;  // the pixels belong to `buffer`
+                XDestroyImage(image);
+            }
+            if (gc)
+                XFreeGC(display, gc);
+            if (window)
+                XDestroyWindow(display, window);
+            if (colormap)
+                XFreeColormap(display, colormap);
         }
-        if (gc)
-            XFreeGC(display, gc);
-        if (window)
-            XDestroyWindow(display, window);
-        if (colormap)
-            XFreeColormap(display, colormap);
-        XSync(display, False);  // errors of a parent that went first land in our trap, not the host's
-        ErrorTrap::removeDisplay(display);
         XCloseDisplay(display);
     }
 
@@ -222,31 +233,37 @@ public:
         }
         if (x0 == 0 && y0 == 0 && x1 == width && y1 == height)
             complete = true;
+        ErrorTrap trap(display);
         XPutImage(display, window, gc, image, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
                   static_cast<unsigned>(y1 - y0));
-        XFlush(display);
     }
 
     void* nativeHandle() const override { return reinterpret_cast<void*>(window); }
 
     // Handles what the server has sent, stopping when the client destroyed the window meanwhile.
+    // Each event is handled outside the trap that read it: a client may close the window, and
+    // with it the connection, while it handles one.
     void pump() {
-        while (XPending(display) > 0) {
+        for (;;) {
             XEvent event;
-            XNextEvent(display, &event);
+            {
+                ErrorTrap trap(display);
+                if (XPending(display) == 0)
+                    return;
+                XNextEvent(display, &event);
+            }
             handle(event);
             if (!WindowList::contains(this))
                 return;
         }
-        ErrorTrap::takeErrors(display);
     }
 
 private:
     X11Window(Display* d, int w, int h, WindowClient* c) : display(d), width(w), height(h), client(c) {}
 
-    bool build(Window parent) {
+    bool build(Window parent, ErrorTrap& trap) {
         XWindowAttributes parentAttributes;
-        if (!XGetWindowAttributes(display, parent, &parentAttributes) || ErrorTrap::takeErrors(display))
+        if (!XGetWindowAttributes(display, parent, &parentAttributes) || !trap.succeeded())
             return false;
         if (!chooseVisual(parentAttributes))
             return false;
@@ -271,8 +288,7 @@ private:
                         format.blueMask == 0xff &&
                         (image->byte_order == LSBFirst) == hostIsLittleEndian();
         XMapWindow(display, window);
-        XSync(display, False);
-        return ErrorTrap::takeErrors(display) == 0;
+        return trap.succeeded();
     }
 
     // The parent's visual when it is TrueColor (the usual case, no colormap of our own); otherwise
@@ -329,10 +345,9 @@ private:
                 client->onExposed();
             return;
         }
+        ErrorTrap trap(display);
         XPutImage(display, window, gc, image, e.x, e.y, e.x, e.y, static_cast<unsigned>(e.width),
                   static_cast<unsigned>(e.height));
-        if (e.count == 0)
-            XFlush(display);
     }
 
     // X reports the state before the event; the toolkit wants the buttons held after it. Buttons 4

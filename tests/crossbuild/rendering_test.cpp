@@ -66,7 +66,8 @@ TEST(CrossBuild, WindowsEditorMatchesTheLinuxRendering) {
 
     auto effect = std::make_unique<ScalderEdit>(&answerVersion);
     AEffect* e = effect->getAeffect();
-    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    // The window backend without windows takes any parent for one.
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x4000}), 0.0f), 1);
     const VSTGUI::platform::Pixmap& linux = static_cast<ADEditor*>(effect->getEditor())->getFrame()->render();
     ASSERT_EQ(windows.width, linux.width);
     ASSERT_EQ(windows.height, linux.height);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ inline std::ostream& operator<<(std::ostream& out, const Sent& s) {
 inline Sent automate(VstInt32 index, float value) { return {audioMasterAutomate, index, value, value}; }
 inline Sent begin(VstInt32 index) { return {audioMasterBeginEdit, index, 0.0f, 0.0f}; }
 inline Sent end(VstInt32 index) { return {audioMasterEndEdit, index, 0.0f, 0.0f}; }
+
+// A host's parent window, for the window backend without windows, which takes any parent for one.
+inline void* const kParentWindow = reinterpret_cast<void*>(std::uintptr_t{0x4000});
 
 class TestClock {
 public:
@@ -99,7 +103,7 @@ protected:
     }
     // As the host's parameter callback.
     void hostSets(VstInt32 index, float value) { effect->getAeffect()->setParameter(effect->getAeffect(), index, value); }
-    bool open() { return dispatch(effEditOpen) == 1; }
+    bool open() { return dispatch(effEditOpen, 0, 0, kParentWindow) == 1; }
     void close() { dispatch(effEditClose); }
 
     void pointer(VSTGUI::platform::PointerEvent::Type type, double x, double y, std::uint32_t modifiers = 0,

@@ -26,7 +26,8 @@ TEST_P(EditorAbi, EditorRequestsInHostOrder) {
     auto host = loadStarted(GetParam());
     ASSERT_TRUE(host);
     EXPECT_EQ(host->dispatch(effEditClose), 0);  // before any open
-    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
+    // Without a parent no window opens, and the host hears so; the requests around it still hold.
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 0);
     EXPECT_EQ(host->dispatch(effSetEditKnobMode, 0, 2), 1);
     for (int i = 0; i < 3; ++i) {
         host->setParameter(i, 0.75f);
@@ -35,11 +36,10 @@ TEST_P(EditorAbi, EditorRequestsInHostOrder) {
     EXPECT_EQ(host->dispatch(effEditClose), 0);
     EXPECT_EQ(host->dispatch(effEditClose), 0);
     host->setParameter(3, 1.0f);
-    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
-    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);  // a second open without close
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 0);
+    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 0);  // a second open without close
     // Editing and showing values sends the host nothing by itself.
     EXPECT_TRUE(host->messages().empty());
-    // Closing the effect with the window open.
     host->unload();
 }
 

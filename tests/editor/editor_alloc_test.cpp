@@ -58,7 +58,7 @@ TEST_F(EditorTest, OpenFailingAtAnyAllocationLeavesTheEditorClosed) {
     int failures = 0;
     for (long n = 0;; ++n) {
         failAfter = n;
-        const bool opened = editor().open(nullptr);
+        const bool opened = editor().open(kParentWindow);
         const bool failed = failAfter < 0;
         failAfter = -1;
         if (!failed) {

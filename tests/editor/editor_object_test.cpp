@@ -83,7 +83,7 @@ TEST_F(EditorTest, TwoEffectsHaveIndependentTimers) {
     EXPECT_NE(ADEditorProbe::timer(editor()), ADEditorProbe::timer(otherEditor));
     EXPECT_EQ(ADEditorProbe::timer(editor())->getFireTime(), 50u);
     EXPECT_EQ(ADEditorProbe::timer(otherEditor)->getFireTime(), 150u);
-    EXPECT_EQ(other.dispatcher(effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    EXPECT_EQ(other.dispatcher(effEditOpen, 0, 0, kParentWindow, 0.0f), 1);
     close();
     EXPECT_EQ(ADEditorProbe::timer(otherEditor)->getFireTime(), 50u);
     other.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);

@@ -98,10 +98,25 @@ TEST_F(EditorTest, SecondOpenReplacesTheFirstWindow) {
     EXPECT_EQ(ADEditorProbe::timer(editor())->getFireTime(), 50u);
 }
 
-TEST_F(EditorTest, NullParentOpensAWindowWithoutNativeView) {
-    EXPECT_EQ(dispatch(effEditOpen, 0, 0, nullptr), 1);
-    EXPECT_EQ(frame()->getPlatformWindow(), nullptr);
-    EXPECT_EQ(dispatch(effEditClose), 0);
+// No parent, no window: the host hears so, and the editor stays as closed as before, whether or
+// not a window was open; the next open with a parent works.
+TEST_F(EditorTest, WithoutAParentNothingOpensAndNothingStays) {
+    for (bool openBefore : {false, true}) {
+        SCOPED_TRACE(openBefore ? "a window open before" : "no window before");
+        if (openBefore) {
+            ASSERT_TRUE(open());
+        }
+        EXPECT_EQ(dispatch(effEditOpen, 0, 0, nullptr), 0);
+        EXPECT_EQ(frame(), nullptr);
+        EXPECT_FALSE(ADEditorProbe::windowOpen(editor()));
+        EXPECT_FALSE(editor().isOpen());
+        EXPECT_EQ(ADEditorProbe::timer(editor())->getFireTime(), 150u);
+        hostSets(kParamBits, 0.5f);
+    }
+    ASSERT_TRUE(open());
+    EXPECT_NE(frame()->getPlatformWindow(), nullptr);
+    EXPECT_EQ(label(kParamBits), "8.00");
+    close();
 }
 
 TEST_F(EditorTest, KnobIsBoundedWhileItsLabelShowsTheEffectsText) {

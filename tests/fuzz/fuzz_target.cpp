@@ -144,7 +144,10 @@ public:
         if (opcode == effClose)
             return;
         if (!withPointer || opcode == effEditOpen) {
-            e->dispatcher(e, opcode, index, valueIsPointer(opcode) ? 0 : value, nullptr, opt);
+            // With a pointer the editor opens into a parent, which the windowless backend takes
+            // any value for.
+            void* parent = withPointer ? reinterpret_cast<void*>(std::uintptr_t{0x4000}) : nullptr;
+            e->dispatcher(e, opcode, index, valueIsPointer(opcode) ? 0 : value, parent, opt);
             if (opcode == effEditOpen)
                 e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
         } else if (opcode == effProcessEvents) {

@@ -3,6 +3,7 @@
 // receives them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -10,7 +11,7 @@
 #include <gmock/gmock.h>
 
 #include "WindowsPlugin.h"
-#include "host/WindowsEditor.h"
+#include "host/HostWindow_win32.h"
 #include "platform/vstgui/backend.h"
 
 namespace vorpelix::test {
@@ -269,12 +270,75 @@ TEST_F(WindowsEditorTest, ClosedAndOpenedAgainShowsHostChanges) {
     expectSwitchShows(editor->capture(), kSwitchBoxes[0], true);
 }
 
-TEST(WindowsEditorParent, NullParentOpensWithoutAWindow) {
+// A press held on a control when the window goes, the button never released: every begin-edit
+// gets its end-edit, and nothing is automated after the close.
+TEST_F(WindowsEditorTest, KnobHeldWhenTheEditorCloses) {
+    editor->press(103, 60);  // the bits knob
+    editor->run(100);
+    editor->close();
+    EXPECT_THAT(edits(), testing::ElementsAre(Edit(audioMasterBeginEdit, 1), Edit(audioMasterEndEdit, 1)));
+}
+
+TEST_F(WindowsEditorTest, KnobHeldWhenTheEffectCloses) {
+    editor->press(219, 60);  // the Out Gain knob
+    editor->run(100);
+    std::vector<HostMessage> heard;
+    host->setMessageListener([&](const HostMessage& m) { heard.push_back(m); });
+    host->unload();  // the effect goes with its window open
+    host->setMessageListener({});
+    EXPECT_THAT(heard, testing::ElementsAre(Edit(audioMasterEndEdit, 3)));
+}
+
+// The nested default-value press, with the host closing the window from its callback of the inner
+// begin-edit: both are ended then, and the default value is not automated.
+TEST_F(WindowsEditorTest, DefaultValuePressClosedFromItsInnerBeginEdit) {
+    host->setParameter(2, 0.8f);
+    editor->run(100);
+    host->clearMessages();
+    int begins = 0;
+    bool closed = false;
+    host->setMessageListener([&](const HostMessage& m) {
+        if (m.opcode == audioMasterBeginEdit && ++begins == 2) {
+            closed = true;
+            host->dispatch(effEditClose);
+        }
+    });
+    editor->press(161, 60, MK_CONTROL);  // the In Gain knob
+    editor->run(100);
+    host->setMessageListener({});
+    ASSERT_TRUE(closed);
+    EXPECT_THAT(edits(), testing::ElementsAre(Edit(audioMasterBeginEdit, 2), Edit(audioMasterBeginEdit, 2),
+                                              Edit(audioMasterEndEdit, 2), Edit(audioMasterEndEdit, 2)));
+    EXPECT_EQ(host->getParameter(2), 0.8f);
+}
+
+// A parent that is no window: open answers 0 and leaves nothing behind, so that the next open
+// into a real window works.
+TEST(WindowsEditorParent, ThatIsNoWindowIsRefused) {
     auto host = loadStarted();
     ASSERT_TRUE(host);
-    EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, nullptr), 1);
-    host->setParameter(2, 0.75f);  // reaches the windowless editor
-    EXPECT_EQ(host->dispatch(effEditClose), 0);
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 320, 149, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    const struct {
+        const char* what;
+        HWND parent;
+    } parents[] = {{"no parent", nullptr},
+                   {"a destroyed window", gone},
+                   {"a handle of no window", reinterpret_cast<HWND>(std::uintptr_t{0x12345678})},
+                   {"all bits set", reinterpret_cast<HWND>(~std::uintptr_t{0})}};
+    for (const auto& p : parents) {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(host->dispatch(effEditOpen, 0, 0, p.parent), 0);
+        host->setParameter(2, 0.75f);
+        EXPECT_EQ(host->dispatch(effEditIdle), 0);
+        EXPECT_EQ(host->dispatch(effEditClose), 0);
+    }
+    WindowsEditor editor(*host);
+    ASSERT_TRUE(editor.open());
+    editor.run(200);
+    expectSwitchShows(editor.capture(), kSwitchBoxes[1], true);
 }
 
 // Hosts often create the effect on a worker thread and open the editor on their window thread;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "ADEditor.h"
 #include "Plugins.h"
@@ -30,7 +31,8 @@ inline Picture headlessEditor(const ParameterValues& values) {
     e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);  // as the bundled host starts it
     for (int i = 0; i < 8; ++i)
         e->setParameter(e, i, values[static_cast<std::size_t>(i)]);
-    e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f);
+    // The window backend without windows takes any parent for one.
+    e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{0x4000}), 0.0f);
     const auto& pixmap = static_cast<AEffGUIEditor*>(effect.getEditor())->getFrame()->render();
     Picture p;
     p.width = pixmap.width;

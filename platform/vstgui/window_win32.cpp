@@ -447,7 +447,8 @@ void drawText(Pixmap& target, const CRect& box, const CRect& clip, const char* u
 }
 
 std::unique_ptr<PlatformWindow> createWindow(void* parent, int width, int height, WindowClient* client) {
-    if (!parent || !client)
+    // A parent that is no window (destroyed, or a bogus handle) gets no window.
+    if (!parent || !client || !IsWindow(static_cast<HWND>(parent)))
         return nullptr;
     auto window = std::make_unique<Win32Window>(client);
     if (!window->create(static_cast<HWND>(parent), width, height))

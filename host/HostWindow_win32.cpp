@@ -1,7 +1,7 @@
 // The Win32 host window for a plug-in's editor.
 #if defined(_WIN32)
 
-#include "WindowsEditor.h"
+#include "HostWindow_win32.h"
 
 #include <cstdio>
 
