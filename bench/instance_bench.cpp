@@ -53,13 +53,13 @@ private:
     int saved;
 };
 
-// The module, loaded once, and the instance that a host already has of it.
+// The module, loaded once, and (unless `alone`) the instance that a host already has of it.
 class LoadedModule {
 public:
-    explicit LoadedModule(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
+    explicit LoadedModule(const char* path, bool alone = false) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
         if (handle)
             entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(handle, "VSTPluginMain"));
-        if (entry)
+        if (entry && !alone)
             first = create();
     }
     ~LoadedModule() {
@@ -71,7 +71,7 @@ public:
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    bool ok() const { return first != nullptr; }
+    bool ok() const { return entry != nullptr; }
 
     // A host's start-up of an instance: factory, open, sample rate, block size, mains on.
     AEffect* create() const {
@@ -109,11 +109,12 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// One iteration: a second instance created and closed. The counter is the median of the creation
-// times alone; the iteration time includes the close.
-void createBench(benchmark::State& state, const Module& module) {
+// One iteration: an instance created and closed, beside the module's other instance or (`alone`)
+// as its only one. The counter is the median of the creation times alone; the iteration time
+// includes the close.
+void createBench(benchmark::State& state, const Module& module, bool alone) {
     QuietStderr quiet;
-    LoadedModule loaded(module.path);
+    LoadedModule loaded(module.path, alone);
     if (!loaded.ok()) {
         state.SkipWithError("the module gave no effect");
         return;
@@ -182,7 +183,11 @@ void editorOpenBench(benchmark::State& state, const Module& module) {
 
 int main(int argc, char** argv) {
     for (const Module& module : kModules) {
-        benchmark::RegisterBenchmark((std::string("Instance/Create/") + module.name).c_str(), createBench, module)
+        benchmark::RegisterBenchmark((std::string("Instance/Create/") + module.name).c_str(), createBench, module,
+                                     false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("Instance/CreateOnly/") + module.name).c_str(), createBench,
+                                     module, true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("Instance/Memory/") + module.name).c_str(), memoryBench, module)
             ->Iterations(8);
