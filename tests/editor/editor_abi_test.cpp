@@ -2,6 +2,11 @@
 // editor requests in the orders hosts send them.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "Plugins.h"
 
@@ -64,6 +69,33 @@ TEST_P(EditorAbi, ModuleLoadedAgainAfterItsLastInstanceWasUnloadedHasItsImages) 
         second.reset();
         EXPECT_EQ(dlopen(GetParam().path, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed loaded";
     }
+}
+
+// Two copies of the module in one process, as a host that finds the plug-in in two folders has
+// them: each keeps its own images, so the one left still draws its window when the other is gone.
+TEST_P(EditorAbi, SecondCopyOfTheModuleDrawsAfterTheFirstIsUnloaded) {
+    const std::filesystem::path copy =
+        std::filesystem::path(testing::TempDir()) / ("copy-" + std::to_string(getpid()) + "-" + GetParam().name + ".so");
+    std::filesystem::copy_file(GetParam().path, copy, std::filesystem::copy_options::overwrite_existing);
+    auto original = loadStarted(GetParam());
+    Profile copied = GetParam();
+    const std::string copyPath = copy.string();
+    copied.path = copyPath.c_str();
+    auto other = loadStarted(copied);
+    ASSERT_TRUE(original && other);
+    EXPECT_EQ(other->dispatch(effEditOpen, 0, 0, nullptr), 1);
+    original.reset();
+    EXPECT_EQ(dlopen(GetParam().path, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the first copy stayed loaded";
+    // The redraw timer's first tick with the window open paints the whole frame from the images.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(other->dispatch(effEditIdle), 0);
+    ERect* rect = nullptr;
+    EXPECT_EQ(other->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 320);
+    EXPECT_EQ(other->dispatch(effEditClose), 0);
+    other.reset();
+    std::filesystem::remove(copy);
 }
 
 VORPELIX_BOTH_PROFILES(EditorAbi);
