@@ -10,7 +10,7 @@ packages=(
   fonts-liberation xvfb x11-apps xdotool
   clang libclang-rt-14-dev
   ardour qtractor muse
-  python3 googletest
+  python3 googletest valgrind
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
 )
 missing=()

@@ -29,8 +29,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build-fuzz -j "$jobs" --target vorpelix_fuzz
 rm -rf build-fuzz/found && mkdir -p build-fuzz/found build-fuzz/artifacts
 # The effect's start-up banner goes to standard error once per input: -close_fd_mask=2 keeps it out
-# of the log while libFuzzer and the sanitizers still report.
-build-fuzz/tests/fuzz/vorpelix_fuzz -max_total_time=60 -close_fd_mask=2 \
+# of the log while libFuzzer and the sanitizers still report. The closing statistics give the
+# inputs run and the inputs per second (stat::average_exec_per_sec).
+build-fuzz/tests/fuzz/vorpelix_fuzz -max_total_time=60 -close_fd_mask=2 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/artifacts/ build-fuzz/found tests/fuzz/corpus
 
 # The Windows DLL and its tests under Wine, in one Wine prefix and one Xvfb display for the run.

@@ -10,7 +10,8 @@ namespace vorpelix::test {
 
 enum class ImageState { shipped, missing, broken };
 
-// Applies to bitmaps created from here on; the destructor gives every image back.
+// Applies to images decoded from here on (a bitmap of an image that another bitmap holds shares
+// its pixels and decodes nothing); the destructor gives every image back.
 class ImageOverride {
 public:
     ImageOverride(int id, ImageState state);
@@ -22,7 +23,7 @@ private:
     int id;
 };
 
-// The ids the plug-in has asked for since the last call, in order.
+// The ids the plug-in has decoded since the last call, in order.
 std::vector<int> takeRequestedImages();
 
 // The shipped image, decoded, whatever is overridden.

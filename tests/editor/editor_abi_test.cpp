@@ -1,5 +1,6 @@
 // The editor as a host sees it through the built modules: the editor flag and size, and the
 // editor requests in the orders hosts send them.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "Plugins.h"
@@ -41,6 +42,27 @@ TEST_P(EditorAbi, EditorRequestsInHostOrder) {
     // Editing and showing values sends the host nothing by itself.
     EXPECT_TRUE(host->messages().empty());
     host->unload();
+}
+
+// The images live as long as the module's instances: once the last one is closed the host may
+// unload the module, and a module loaded again decodes them afresh (the editor's size is the
+// background image's). The window over them is opened in the X11 tests.
+TEST_P(EditorAbi, ModuleLoadedAgainAfterItsLastInstanceWasUnloadedHasItsImages) {
+    for (int round = 0; round < 2; ++round) {
+        auto first = loadStarted(GetParam());
+        auto second = loadStarted(GetParam());
+        ASSERT_TRUE(first && second);
+        for (host::PluginHost* host : {first.get(), second.get()}) {
+            ERect* rect = nullptr;
+            EXPECT_EQ(host->dispatch(effEditGetRect, 0, 0, &rect), 1);
+            ASSERT_NE(rect, nullptr);
+            EXPECT_EQ(rect->bottom, 149) << round;
+            EXPECT_EQ(rect->right, 320) << round;
+        }
+        first.reset();
+        second.reset();
+        EXPECT_EQ(dlopen(GetParam().path, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the module stayed loaded";
+    }
 }
 
 VORPELIX_BOTH_PROFILES(EditorAbi);

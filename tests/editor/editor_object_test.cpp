@@ -10,6 +10,7 @@ namespace {
 using namespace VSTGUI;
 
 TEST_F(EditorTest, EffectReportsItsEditorAndSizeBeforeAnyWindow) {
+    effect.reset();  // the only effect of the module, so its editor decodes the images
     takeRequestedImages();
     effect = std::make_unique<ScalderEdit>(&callback);
     EXPECT_EQ(takeRequestedImages(), (std::vector<int>{128, 129, 130, 131}));
@@ -29,6 +30,31 @@ TEST_F(EditorTest, EffectReportsItsEditorAndSizeBeforeAnyWindow) {
     EXPECT_EQ(ADEditorProbe::bitmap(editor(), kBitmapBlank)->getWidth(), 2.0);
     EXPECT_EQ(ADEditorProbe::bitmap(editor(), kBitmapKnob)->getHeight(), 3840.0);
     EXPECT_TRUE(sent().empty());
+}
+
+// Editors share the decoded pixels while any of them holds them; each keeps bitmaps of its own.
+TEST_F(EditorTest, ImagesAreDecodedOncePerModuleWhileAnyEditorHoldsThem) {
+    takeRequestedImages();
+    auto second = std::make_unique<ScalderEdit>(&callback);
+    EXPECT_TRUE(takeRequestedImages().empty());
+    auto& secondEditor = *static_cast<ADEditor*>(second->getEditor());
+    for (int id = kBitmapBackground; id <= kBitmapKnob; ++id) {
+        CBitmap* mine = ADEditorProbe::bitmap(editor(), id);
+        CBitmap* theirs = ADEditorProbe::bitmap(secondEditor, id);
+        EXPECT_NE(mine, theirs) << id;
+        EXPECT_EQ(&mine->pixels(), &theirs->pixels()) << id;
+    }
+    // The first effect goes; the second keeps the pixels, and a third shares them.
+    effect.reset();
+    effect = std::make_unique<ScalderEdit>(&callback);
+    EXPECT_TRUE(takeRequestedImages().empty());
+    EXPECT_EQ(&ADEditorProbe::bitmap(editor(), kBitmapKnob)->pixels(),
+              &ADEditorProbe::bitmap(secondEditor, kBitmapKnob)->pixels());
+    // Once nothing holds them they are gone, and the next editor decodes them again.
+    effect.reset();
+    second.reset();
+    effect = std::make_unique<ScalderEdit>(&callback);
+    EXPECT_EQ(takeRequestedImages(), (std::vector<int>{128, 129, 130, 131}));
 }
 
 TEST_F(EditorTest, RedrawTimerRunsAt150ClosedAnd50Open) {

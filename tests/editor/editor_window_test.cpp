@@ -131,6 +131,7 @@ TEST_F(EditorTest, KnobIsBoundedWhileItsLabelShowsTheEffectsText) {
 }
 
 TEST_F(EditorTest, WithoutKnobImageKnobsAreEmptyAndLabelsStay) {
+    effect.reset();  // else the new editor shares the knob image that this one holds
     ImageOverride missing(kBitmapKnob, ImageState::missing);
     effect = std::make_unique<ScalderEdit>(&callback);
     ASSERT_TRUE(open());

@@ -243,7 +243,31 @@ private:
     float expected[kNumParams];
 };
 
+// An effect that lives for the whole run, as another instance does in a host: it holds the
+// module's decoded images, so the fresh effect of each input shares them and decodes nothing.
+class ResidentEffect {
+public:
+    ResidentEffect() : effect(createEffectInstance(hostCallback)) {
+        check(effect != nullptr, "the factory gave no effect");
+    }
+    ~ResidentEffect() {
+        AEffect* e = effect->getAeffect();
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    }
+    ResidentEffect(const ResidentEffect&) = delete;
+    ResidentEffect& operator=(const ResidentEffect&) = delete;
+
+private:
+    AudioEffect* effect;
+};
+
 }  // namespace
+
+// Once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    static ResidentEffect resident;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     AudioEffect* effect = createEffectInstance(hostCallback);

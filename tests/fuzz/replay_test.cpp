@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 TEST(FuzzCorpus, EveryKeptInputRunsClean) {
     const std::filesystem::path corpus = VORPELIX_FUZZ_CORPUS;
     std::size_t replayed = 0;
+    LLVMFuzzerInitialize(nullptr, nullptr);  // as the fuzzer starts
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (!entry.is_regular_file())
             continue;

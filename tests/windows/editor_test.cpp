@@ -165,6 +165,18 @@ TEST_F(WindowsEditorTest, ShowsTheImagesAsTheyAreDrawnEverywhere) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A second instance shares the images that the first one holds: its window shows the same picture.
+TEST_F(WindowsEditorTest, SecondInstanceShowsTheSamePicture) {
+    const std::vector<std::uint32_t> first = editor->capture();
+    editor.reset();  // the first window closes; its instance, and with it the images, stay
+    auto second = loadStarted();
+    ASSERT_TRUE(second);
+    WindowsEditor secondEditor(*second);
+    ASSERT_TRUE(secondEditor.open());
+    secondEditor.run(200);
+    EXPECT_EQ(secondEditor.capture(), first);
+}
+
 TEST_F(WindowsEditorTest, LabelsShowTextInBlackBoxes) {
     const std::vector<std::uint32_t> shown = editor->capture();
     ASSERT_EQ(shown.size(), 320u * 149u);

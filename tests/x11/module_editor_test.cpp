@@ -5,6 +5,7 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -208,6 +209,38 @@ TEST_P(BadParent, IsRefusedAndLeavesNothingBehind) {
 }
 
 VORPELIX_BOTH_PROFILES(BadParent);
+
+class ModuleImages : public WithXvfb<testing::TestWithParam<Profile>> {};
+
+// Two copies of the module in one process, as a host that finds the plug-in in two folders has
+// them: each keeps its own images, so the one left still draws its window when the other is gone.
+TEST_P(ModuleImages, OfOneCopyOutliveTheOtherCopy) {
+    HostSide side;
+    ASSERT_TRUE(side.x);
+    ModuleCopy copies[2] = {ModuleCopy(GetParam().path), ModuleCopy(GetParam().path)};
+    PluginHost hosts[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(hosts[i].load(copies[i].path)) << hosts[i].error();
+        hosts[i].start(44100.0f, 512);
+    }
+    const Window parent = side.x.topLevel(10, 10, 320, 149);
+    ASSERT_EQ(hosts[1].dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+    ASSERT_NE(side.pluginWindow(hosts[1], parent), 0u);
+    hosts[0].unload();
+    EXPECT_FALSE(copies[0].mapped()) << "the first copy stayed loaded";
+    // The redraw timer's first tick with the window open paints the whole frame from the images.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(hosts[1].dispatch(effEditIdle), 0);
+    ERect* rect = nullptr;
+    EXPECT_EQ(hosts[1].dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 320);
+    hosts[1].dispatch(effEditClose);
+    hosts[1].unload();
+    side.expectHostHandlesItsErrors("after the copies");
+}
+
+VORPELIX_BOTH_PROFILES(ModuleImages);
 
 }  // namespace
 }  // namespace vorpelix::test
