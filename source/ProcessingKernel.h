@@ -1,20 +1,23 @@
 // The processing's vector path: four stereo frames at a time in SSE2, bit for bit what the
 // per-sample steps of Scalder::processReplacing give.
 //
-// A group first tests the gate's silence condition on its eight samples at once. It goes on when
-// no frame of the group can be muted (no silent frame, or a count that stays at 40 or below) and
-// ends at once when all four frames are muted. The hold then takes one of two shapes: a decision
-// on every frame, as four chained decisions with the left and right channel side by side in one
-// register; or held frames with at most one decision, whose interpolation and output are computed
-// for the four frames at once, one register per channel, with the values before and after the
-// decision picked per lane. A decision moves the accumulator by compare masks and selects, with
-// no branch. Any other group (the gate's count crossing 40 in the group, two decisions in one
-// group) is left to the per-sample steps, and so is a block's tail of fewer than four frames.
-// Every product and sum is the one the per-sample steps make, operand for operand.
+// A run of groups keeps the state in registers and has one loop per shape of the hold, chosen
+// once for the run from its settings. Each group first tests the gate's silence condition on its
+// eight samples at once: it goes on when none of its frames can be muted (no silent frame, or a
+// count that stays at 40 or below) and ends at once when all four are muted. With a decision on
+// every frame it makes four chained decisions, left and right channel side by side in one
+// register; with a longer hold it computes the held, interpolated output of the four frames at
+// once, one register per channel, and in a group that holds a decision picks the values from
+// before or after it per lane. A decision moves the accumulators by compare masks and selects,
+// without a branch. The run stops at a group of any other shape (the gate's count crossing 40,
+// two decisions in one group), at a block's tail of fewer than four frames and when the change
+// counter moves: the per-sample steps take over there. Every product and sum is the one the
+// per-sample steps make, operand for operand.
 #pragma once
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "Processing.h"
@@ -22,30 +25,40 @@
 namespace kernel {
 
 inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-
 inline __m128 lane0(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)); }
 inline __m128 lane1(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)); }
-inline float second(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+inline float second(__m128 v) { return _mm_cvtss_f32(lane1(v)); }
 inline __m128 pair(float left, float right) { return _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right)); }
 
-// One decision for both channels (lanes 0 and 1). Up wins over down, as in the per-sample steps;
-// the selects keep an accumulator that does not move exactly as it was (-0.0 included). Without
-// a dead band the compares take the accumulator itself: adding or taking away zero changes no
-// comparison, and the chain from one decision to the next is one add shorter.
-template <bool kNoBand>
-inline __m128 decide(__m128 acc, __m128 g, __m128 band, __m128 step) {
-    const __m128 up = _mm_cmpgt_ps(g, kNoBand ? acc : _mm_add_ps(acc, band));
-    const __m128 down = _mm_cmpgt_ps(kNoBand ? acc : _mm_sub_ps(acc, band), g);
-    return select(up, _mm_add_ps(acc, step), select(down, _mm_sub_ps(acc, step), acc));
-}
+// The dead band as the decision's compares need it.
+enum class Band {
+    None,         // zero: compare with the accumulator itself, since adding or taking away zero
+                  // changes no comparison, and the chain from one decision to the next is shorter
+    NonNegative,  // up and down exclude each other (NaN included: neither holds)
+    Any,          // a negative band lets both hold, and up wins
+};
 
-// Four decisions in a row, one per frame; gains[j] holds frame j's scaled inputs in lanes 0, 1.
-template <bool kNoBand>
-inline void decideFour(__m128 acc, const __m128 (&gains)[4], __m128 band, __m128 step, __m128 (&after)[4]) {
-    after[0] = decide<kNoBand>(acc, gains[0], band, step);
-    after[1] = decide<kNoBand>(after[0], gains[1], band, step);
-    after[2] = decide<kNoBand>(after[1], gains[2], band, step);
-    after[3] = decide<kNoBand>(after[2], gains[3], band, step);
+// One decision for both channels (lanes 0 and 1). The selects keep an accumulator that does not
+// move exactly as it was, -0.0 and NaN included.
+template <Band kBand>
+[[gnu::always_inline]] inline __m128 decide(__m128 acc, __m128 g, __m128 band, __m128 step) {
+    __m128 up;
+    __m128 down;
+    if constexpr (kBand == Band::None) {
+        up = _mm_cmpgt_ps(g, acc);
+        down = _mm_cmpgt_ps(acc, g);
+    } else {
+        up = _mm_cmpgt_ps(g, _mm_add_ps(acc, band));
+        down = _mm_cmpgt_ps(_mm_sub_ps(acc, band), g);
+    }
+    const __m128 raised = _mm_add_ps(acc, step);
+    const __m128 lowered = _mm_sub_ps(acc, step);
+    if constexpr (kBand == Band::Any) {
+        return select(up, raised, select(down, lowered, acc));
+    } else {
+        const __m128 moved = _mm_or_ps(_mm_and_ps(up, raised), _mm_and_ps(down, lowered));
+        return _mm_or_ps(moved, _mm_andnot_ps(_mm_or_ps(up, down), acc));
+    }
 }
 
 // Lanes 0 and 1 of four registers, one per frame, as one register per channel.
@@ -60,117 +73,215 @@ inline __m128 interpolate(__m128 acc, __m128 prev, __m128 t, __m128 u) {
     return _mm_add_ps(_mm_mul_ps(acc, t), _mm_mul_ps(u, prev));
 }
 
-// Audio thread. Processes frames 0 to 3 of the pointers and returns true, or returns false having
-// written nothing when the group is not of a shape it takes.
-inline bool processGroup(const ProcessingSettings& s, ProcessingState& st, bool gateOn, const float* inL,
-                         const float* inR, float* outL, float* outR) {
-    const __m128 xL = _mm_loadu_ps(inL);
-    const __m128 xR = _mm_loadu_ps(inR);
+struct Io {
+    const float* inL;
+    const float* inR;
+    float* outL;
+    float* outR;
+};
 
-    VstInt32 count = 0;
-    if (gateOn) {
-        // |x| < bound is x > -bound and x < bound, false for NaN.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        const __m128 bound = _mm_set1_ps(kSilence);
-        const int silent = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xL, magnitude), bound),
-                                                      _mm_cmplt_ps(_mm_and_ps(xR, magnitude), bound)));
-        if (silent != 0) {
-            const VstInt32 before = st.silenceCount;
-            if (silent == 0xF && before >= 40) {
-                const __m128 zero = _mm_setzero_ps();
-                _mm_storeu_ps(outR, zero);
-                _mm_storeu_ps(outL, zero);
-                st.silenceCount = before > 996 ? 1000 : before + 4;
-                return true;
-            }
-            if (before > 36)
-                return false;
-            // The count goes on from the run of silent frames that ends the group (bit j: frame j).
-            static constexpr std::int8_t kTrailing[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
-            count = silent == 0xF ? before + 4 : kTrailing[silent];
-        }
+// The settings as the loops use them, each in every lane.
+struct Broadcast {
+    explicit Broadcast(const ProcessingSettings& s)
+        : band(_mm_set1_ps(s.threshold)), step(_mm_set1_ps(s.stepSize)), gain(_mm_set1_ps(s.inGainFactor)),
+          slope(_mm_set1_ps(s.slope)), dry(_mm_set1_ps(s.dryValue)), wet(_mm_set1_ps(s.outGainFactor)),
+          hold(s.holdLength) {}
+    __m128 band, step, gain, slope, dry, wet;
+    VstInt32 hold;
+};
+
+enum class Gate { Process, Muted, Steps };
+
+// The gate for a group: whether the group is processed, muted, or left to the per-sample steps,
+// and the count after it in the first two cases.
+[[gnu::always_inline]] inline Gate gateGroup(bool gateOn, __m128 xL, __m128 xR, VstInt32 count, VstInt32& next) {
+    next = 0;
+    if (!gateOn)
+        return Gate::Process;
+    // |x| < bound is x > -bound and x < bound, and false for NaN.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 bound = _mm_set1_ps(kSilence);
+    const int silent = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xL, magnitude), bound),
+                                                  _mm_cmplt_ps(_mm_and_ps(xR, magnitude), bound)));
+    if (silent == 0)
+        return Gate::Process;
+    if (silent == 0xF && count >= 40) {
+        next = count > 996 ? 1000 : count + 4;
+        return Gate::Muted;
     }
+    if (count > 36)
+        return Gate::Steps;
+    // The count goes on from the run of silent frames that ends the group (bit j: frame j).
+    static constexpr std::int8_t kTrailing[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 4};
+    next = silent == 0xF ? count + 4 : kTrailing[silent];
+    return Gate::Process;
+}
 
-    const VstInt32 hold = s.holdLength;
-    const VstInt32 counter = st.holdCounter;
-    // The group's first decision frame, 4 when it holds none.
-    const std::int64_t due = std::int64_t{hold} - 1 - counter;
-    const VstInt32 first = due <= 0 ? 0 : due >= 4 ? 4 : static_cast<VstInt32>(due);
-    if (hold > 1 && first + hold <= 3)
-        return false;
+inline void mute(const Io& io, VstInt32 i) {
+    const __m128 zero = _mm_setzero_ps();
+    _mm_storeu_ps(io.outR + i, zero);
+    _mm_storeu_ps(io.outL + i, zero);
+}
 
-    const __m128 acc = pair(st.accL, st.accR);
-    const __m128 band = _mm_set1_ps(s.threshold);
-    const __m128 step = _mm_set1_ps(s.stepSize);
-    const bool noBand = s.threshold == 0.0f;
-    __m128 accL4;
-    __m128 accR4;
-    __m128 prevL4;
-    __m128 prevR4;
-    __m128 k;
+inline void output(const Broadcast& b, const Io& io, VstInt32 i, __m128 xL, __m128 xR, __m128 yL, __m128 yR) {
+    _mm_storeu_ps(io.outL + i, _mm_add_ps(_mm_mul_ps(xL, b.dry), _mm_mul_ps(b.wet, yL)));
+    _mm_storeu_ps(io.outR + i, _mm_add_ps(_mm_mul_ps(xR, b.dry), _mm_mul_ps(b.wet, yR)));
+}
 
-    if (hold <= 1) {
-        const __m128 gain = _mm_set1_ps(s.inGainFactor);
-        const __m128 gL = _mm_mul_ps(xL, gain);
-        const __m128 gR = _mm_mul_ps(xR, gain);
+// A hold of one sample or less: a decision on every frame.
+template <Band kBand, bool kLinIntrp>
+VstInt32 everyFrame(const Broadcast& b, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i,
+                    VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    __m128 acc = pair(st.accL, st.accR);
+    __m128 prev = pair(st.prevL, st.prevR);
+    VstInt32 count = st.silenceCount;
+    bool decided = false;
+    for (; frames - i >= 4 && changes.load(std::memory_order_acquire) == seen; i += 4) {
+        const __m128 xL = _mm_loadu_ps(io.inL + i);
+        const __m128 xR = _mm_loadu_ps(io.inR + i);
+        VstInt32 next;
+        const Gate gate = gateGroup(gateOn, xL, xR, count, next);
+        if (gate == Gate::Steps)
+            break;
+        count = next;
+        if (gate == Gate::Muted) {
+            mute(io, i);
+            continue;
+        }
+        const __m128 gL = _mm_mul_ps(xL, b.gain);
+        const __m128 gR = _mm_mul_ps(xR, b.gain);
         const __m128 lo = _mm_unpacklo_ps(gL, gR);
         const __m128 hi = _mm_unpackhi_ps(gL, gR);
-        const __m128 gains[4] = {lo, _mm_movehl_ps(lo, lo), hi, _mm_movehl_ps(hi, hi)};
-        __m128 after[4];
-        if (noBand)
-            decideFour<true>(acc, gains, band, step, after);
-        else
-            decideFour<false>(acc, gains, band, step, after);
-        channels(after[0], after[1], after[2], after[3], accL4, accR4);
-        channels(acc, after[0], after[1], after[2], prevL4, prevR4);
-        k = _mm_setzero_ps();
-        st.holdCounter = 0;
-        st.prevL = _mm_cvtss_f32(after[2]);
-        st.prevR = second(after[2]);
-        st.accL = _mm_cvtss_f32(after[3]);
-        st.accR = second(after[3]);
-    } else {
-        const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
-        const __m128i early = _mm_cmpgt_epi32(_mm_set1_epi32(first), lanes);
-        const __m128i kEarly = _mm_add_epi32(_mm_set1_epi32(counter + 1), lanes);
-        const __m128i kLate = _mm_sub_epi32(lanes, _mm_set1_epi32(first));
-        k = _mm_cvtepi32_ps(_mm_or_si128(_mm_and_si128(early, kEarly), _mm_andnot_si128(early, kLate)));
-        const __m128 prev = pair(st.prevL, st.prevR);
-        __m128 next = acc;
-        __m128 nextPrev = prev;
-        if (first < 4) {
-            const __m128 g = _mm_mul_ps(pair(inL[first], inR[first]), _mm_set1_ps(s.inGainFactor));
-            next = noBand ? decide<true>(acc, g, band, step) : decide<false>(acc, g, band, step);
-            nextPrev = acc;
-            st.holdCounter = 3 - first;
-            st.prevL = st.accL;
-            st.prevR = st.accR;
-            st.accL = _mm_cvtss_f32(next);
-            st.accR = second(next);
-        } else {
-            st.holdCounter = counter + 4;
+        const __m128 a0 = decide<kBand>(acc, lo, b.band, b.step);
+        const __m128 a1 = decide<kBand>(a0, _mm_movehl_ps(lo, lo), b.band, b.step);
+        const __m128 a2 = decide<kBand>(a1, hi, b.band, b.step);
+        const __m128 a3 = decide<kBand>(a2, _mm_movehl_ps(hi, hi), b.band, b.step);
+        __m128 yL;
+        __m128 yR;
+        channels(a0, a1, a2, a3, yL, yR);
+        if constexpr (kLinIntrp) {
+            __m128 pL;
+            __m128 pR;
+            channels(acc, a0, a1, a2, pL, pR);
+            const __m128 t = _mm_mul_ps(_mm_setzero_ps(), b.slope);
+            const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+            yL = interpolate(yL, pL, t, u);
+            yR = interpolate(yR, pR, t, u);
         }
-        const __m128 before = _mm_castsi128_ps(early);
-        accL4 = select(before, lane0(acc), lane0(next));
-        accR4 = select(before, lane1(acc), lane1(next));
-        prevL4 = select(before, lane0(prev), lane0(nextPrev));
-        prevR4 = select(before, lane1(prev), lane1(nextPrev));
+        output(b, io, i, xL, xR, yL, yR);
+        prev = a2;
+        acc = a3;
+        decided = true;
     }
-
-    __m128 yL = accL4;
-    __m128 yR = accR4;
-    if (s.linIntrp) {
-        const __m128 t = _mm_mul_ps(k, _mm_set1_ps(s.slope));
-        const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
-        yL = interpolate(accL4, prevL4, t, u);
-        yR = interpolate(accR4, prevR4, t, u);
-    }
-    const __m128 dry = _mm_set1_ps(s.dryValue);
-    const __m128 wet = _mm_set1_ps(s.outGainFactor);
-    _mm_storeu_ps(outL, _mm_add_ps(_mm_mul_ps(xL, dry), _mm_mul_ps(wet, yL)));
-    _mm_storeu_ps(outR, _mm_add_ps(_mm_mul_ps(xR, dry), _mm_mul_ps(wet, yR)));
+    st.accL = _mm_cvtss_f32(acc);
+    st.accR = second(acc);
+    st.prevL = _mm_cvtss_f32(prev);
+    st.prevR = second(prev);
     st.silenceCount = count;
-    return true;
+    if (decided)
+        st.holdCounter = 0;
+    return i;
+}
+
+// A hold of two samples or more: held frames with at most one decision per group.
+template <Band kBand, bool kLinIntrp>
+VstInt32 held(const Broadcast& b, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i, VstInt32 frames,
+              const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    __m128 accL = _mm_set1_ps(st.accL);
+    __m128 accR = _mm_set1_ps(st.accR);
+    __m128 prevL = _mm_set1_ps(st.prevL);
+    __m128 prevR = _mm_set1_ps(st.prevR);
+    VstInt32 counter = st.holdCounter;
+    VstInt32 count = st.silenceCount;
+    const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
+    for (; frames - i >= 4 && changes.load(std::memory_order_acquire) == seen; i += 4) {
+        const __m128 xL = _mm_loadu_ps(io.inL + i);
+        const __m128 xR = _mm_loadu_ps(io.inR + i);
+        VstInt32 next;
+        const Gate gate = gateGroup(gateOn, xL, xR, count, next);
+        if (gate == Gate::Steps)
+            break;
+        if (gate == Gate::Muted) {
+            count = next;
+            mute(io, i);
+            continue;
+        }
+        // Frames of the group before its decision (4: none in the group).
+        const std::int64_t due = std::int64_t{b.hold} - 1 - counter;
+        __m128 yL;
+        __m128 yR;
+        if (due >= 4) {
+            count = next;
+            if constexpr (kLinIntrp) {
+                const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(counter + 1), lanes)), b.slope);
+                const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+                yL = interpolate(accL, prevL, t, u);
+                yR = interpolate(accR, prevR, t, u);
+            } else {
+                yL = accL;
+                yR = accR;
+            }
+            counter += 4;
+        } else {
+            const VstInt32 first = due <= 0 ? 0 : static_cast<VstInt32>(due);
+            if (first + b.hold <= 3)
+                break;
+            count = next;
+            const __m128 g = _mm_mul_ps(pair(io.inL[i + first], io.inR[i + first]), b.gain);
+            const __m128 decided = decide<kBand>(_mm_unpacklo_ps(accL, accR), g, b.band, b.step);
+            const __m128 nextL = lane0(decided);
+            const __m128 nextR = lane1(decided);
+            const __m128i early = _mm_cmpgt_epi32(_mm_set1_epi32(first), lanes);
+            const __m128 before = _mm_castsi128_ps(early);
+            yL = select(before, accL, nextL);
+            yR = select(before, accR, nextR);
+            if constexpr (kLinIntrp) {
+                const __m128i kEarly = _mm_add_epi32(_mm_set1_epi32(counter + 1), lanes);
+                const __m128i kLate = _mm_sub_epi32(lanes, _mm_set1_epi32(first));
+                const __m128 k =
+                    _mm_cvtepi32_ps(_mm_or_si128(_mm_and_si128(early, kEarly), _mm_andnot_si128(early, kLate)));
+                const __m128 t = _mm_mul_ps(k, b.slope);
+                const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+                yL = interpolate(yL, select(before, prevL, accL), t, u);
+                yR = interpolate(yR, select(before, prevR, accR), t, u);
+            }
+            prevL = accL;
+            prevR = accR;
+            accL = nextL;
+            accR = nextR;
+            counter = 3 - first;
+        }
+        output(b, io, i, xL, xR, yL, yR);
+    }
+    st.accL = _mm_cvtss_f32(accL);
+    st.accR = _mm_cvtss_f32(accR);
+    st.prevL = _mm_cvtss_f32(prevL);
+    st.prevR = _mm_cvtss_f32(prevR);
+    st.holdCounter = counter;
+    st.silenceCount = count;
+    return i;
+}
+
+template <Band kBand>
+VstInt32 runWith(const ProcessingSettings& s, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i,
+                 VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    const Broadcast b(s);
+    if (s.holdLength <= 1)
+        return s.linIntrp ? everyFrame<kBand, true>(b, st, gateOn, io, i, frames, changes, seen)
+                          : everyFrame<kBand, false>(b, st, gateOn, io, i, frames, changes, seen);
+    return s.linIntrp ? held<kBand, true>(b, st, gateOn, io, i, frames, changes, seen)
+                      : held<kBand, false>(b, st, gateOn, io, i, frames, changes, seen);
+}
+
+// Audio thread. Processes groups of four frames from frame i on while they are of a shape the
+// kernel takes and the change counter stays at seen; returns the frame where it stopped.
+inline VstInt32 run(const ProcessingSettings& s, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i,
+                    VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    if (s.threshold == 0.0f)
+        return runWith<Band::None>(s, st, gateOn, io, i, frames, changes, seen);
+    if (s.threshold < 0.0f)
+        return runWith<Band::Any>(s, st, gateOn, io, i, frames, changes, seen);
+    return runWith<Band::NonNegative>(s, st, gateOn, io, i, frames, changes, seen);
 }
 
 }  // namespace kernel

@@ -331,8 +331,9 @@ VstInt32 Scalder::getGetTailSize() { return kTailSize; }
 
 // The settings and the state live in locals for the call. Every four frames the call looks at the
 // change counter and, when it has moved, takes the parameters and the requests of other threads;
-// the state goes back to the effect at the end. Groups of four frames go to the vector kernel,
-// which gives exactly what the steps below give; the steps take the rest.
+// the state goes back to the effect at the end. The vector kernel takes the groups of four frames
+// that it can, with exactly the results of the steps below; the steps take the others, one group
+// at a time, and the block's tail.
 void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0)
         return;
@@ -350,11 +351,10 @@ void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
             seenChanges = seen;
             takeChanges(s, st, gateOn);
         }
-        const VstInt32 end = sampleFrames - i >= 4 ? i + 4 : sampleFrames;
-        if (end - i == 4 && kernel::processGroup(s, st, gateOn, inL + i, inR + i, outL + i, outR + i)) {
-            i = end;
+        i = kernel::run(s, st, gateOn, {inL, inR, outL, outR}, i, sampleFrames, changes, seenChanges);
+        if (i == sampleFrames || changes.load(std::memory_order_acquire) != seenChanges)
             continue;
-        }
+        const VstInt32 end = sampleFrames - i >= 4 ? i + 4 : sampleFrames;
         for (; i < end; ++i) {
             const float xL = inL[i];
             const float xR = inR[i];
