@@ -1,5 +1,8 @@
 // Parameter changes, mains off and on and host queries from other threads while audio runs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -251,6 +254,101 @@ TEST_P(Threads, RequestsDuringALongCallTakeEffectInIt) {
         if (inTime == 0)
             ADD_FAILURE() << "no request came while a call ran";
     }
+}
+
+// A change made at a known frame in the middle of a call: the left input's second page cannot be
+// read until the audio thread reaches it, and the fault handler, on the audio thread, makes the
+// change and opens the page. An effect without the change is the reference: the outputs part at
+// most four frames after the one whose read made the change.
+struct Change {
+    const char* name;
+    void (*setUp)(host::PluginHost&);
+    float input;   // every frame
+    float accent;  // every 30th frame, from frame 0
+    void (*make)(host::PluginHost&);
+};
+
+host::PluginHost* faultHost = nullptr;
+void (*faultChange)(host::PluginHost&) = nullptr;
+char* guardedPage = nullptr;
+std::size_t pageSize = 0;
+
+void onFault(int, siginfo_t* info, void*) {
+    char* address = static_cast<char*>(info->si_addr);
+    if (guardedPage == nullptr || address < guardedPage || address >= guardedPage + pageSize) {
+        signal(SIGSEGV, SIG_DFL);
+        return;
+    }
+    faultChange(*faultHost);
+    mprotect(guardedPage, pageSize, PROT_READ | PROT_WRITE);
+    guardedPage = nullptr;
+}
+
+void settledMoving(host::PluginHost& host) {
+    settledNearHalf(host);
+    std::vector<float> in(64, kBetweenSteps), out(64);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    host.processReplacing(ins, outs, 64);
+}
+
+const Change kChanges[] = {
+    {"bits", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamBits, 1.0f); }},
+    {"suspend", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 0); }},
+    {"resume", gatedDryPath, kSilentInput, 0.5f, [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 1); }},
+    {"Gate off", gatedDryPath, kSilentInput, kSilentInput, [](host::PluginHost& h) { h.setParameter(kParamGate, 0.0f); }},
+    {"s.rate", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamSRate, 1.0f); }},
+    {"Constant", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamConstant, 0.0f); }},
+    {"LinIntrp", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamLinIntrp, 1.0f); }},
+    {"Out Gain", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamOutGain, 0.25f); }},
+    {"Dry Thru", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamDryThru, 0.5f); }},
+};
+
+TEST_P(Threads, ChangesMadeMidCallShowWithinFourFrames) {
+    pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t at = pageSize / sizeof(float);  // the first frame of the guarded page
+    const std::size_t n = 2 * at;
+    struct sigaction action = {};
+    action.sa_sigaction = onFault;
+    action.sa_flags = SA_SIGINFO;
+    struct sigaction saved = {};
+    ASSERT_EQ(sigaction(SIGSEGV, &action, &saved), 0);
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        auto changed = loadStarted(GetParam());
+        auto reference = loadStarted(GetParam());
+        ASSERT_TRUE(changed && reference);
+        change.setUp(*changed);
+        change.setUp(*reference);
+
+        void* memory = mmap(nullptr, n * sizeof(float), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(memory, MAP_FAILED);
+        float* inL = static_cast<float*>(memory);
+        std::vector<float> inR(n);
+        for (std::size_t i = 0; i < n; ++i)
+            inL[i] = inR[i] = i % 30 == 0 ? change.accent : change.input;
+        std::vector<float> wantL(n), wantR(n), outL(n), outR(n);
+        float* refIns[2] = {inL, inR.data()};
+        float* refOuts[2] = {wantL.data(), wantR.data()};
+        reference->processReplacing(refIns, refOuts, static_cast<VstInt32>(n));
+
+        faultHost = changed.get();
+        faultChange = change.make;
+        guardedPage = reinterpret_cast<char*>(inL + at);
+        ASSERT_EQ(mprotect(guardedPage, pageSize, PROT_NONE), 0);
+        float* ins[2] = {inL, inR.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        changed->processReplacing(ins, outs, static_cast<VstInt32>(n));
+        EXPECT_EQ(guardedPage, nullptr) << "the call never read the guarded page";
+        munmap(memory, n * sizeof(float));
+
+        std::size_t parted = 0;
+        while (parted < n && outL[parted] == wantL[parted])
+            ++parted;
+        EXPECT_GE(parted, at);
+        EXPECT_LE(parted, at + 4);
+    }
+    sigaction(SIGSEGV, &saved, nullptr);
 }
 
 VORPELIX_BOTH_PROFILES(Threads);
