@@ -130,8 +130,11 @@ inline void output(const Broadcast& b, const Io& io, VstInt32 i, __m128 xL, __m1
 
 // A hold of one sample or less: a decision on every frame.
 template <Band kBand, bool kLinIntrp>
-VstInt32 everyFrame(const Broadcast& b, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i,
+VstInt32 everyFrame(const Broadcast& settings, ProcessingState& st, bool gateOn, const Io& pointers, VstInt32 i,
                     VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    // Copies the output stores cannot alias, so they stay in registers.
+    const Broadcast b = settings;
+    const Io io = pointers;
     __m128 acc = pair(st.accL, st.accR);
     __m128 prev = pair(st.prevL, st.prevR);
     VstInt32 count = st.silenceCount;
@@ -185,8 +188,10 @@ VstInt32 everyFrame(const Broadcast& b, ProcessingState& st, bool gateOn, const 
 
 // A hold of two samples or more: held frames with at most one decision per group.
 template <Band kBand, bool kLinIntrp>
-VstInt32 held(const Broadcast& b, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i, VstInt32 frames,
-              const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+VstInt32 held(const Broadcast& settings, ProcessingState& st, bool gateOn, const Io& pointers, VstInt32 i,
+              VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    const Broadcast b = settings;
+    const Io io = pointers;
     __m128 accL = _mm_set1_ps(st.accL);
     __m128 accR = _mm_set1_ps(st.accR);
     __m128 prevL = _mm_set1_ps(st.prevL);

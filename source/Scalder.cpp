@@ -349,7 +349,8 @@ void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
         const std::uint32_t seen = changes.load(std::memory_order_acquire);
         if (seen != seenChanges) {
             seenChanges = seen;
-            takeChanges(s, st, gateOn);
+            takeChanges(settings, st, gateOn);
+            s = settings;
         }
         i = kernel::run(s, st, gateOn, {inL, inR, outL, outR}, i, sampleFrames, changes, seenChanges);
         if (i == sampleFrames || changes.load(std::memory_order_acquire) != seenChanges)
@@ -404,6 +405,5 @@ void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
             outR[i] = (xR * s.dryValue) + (s.outGainFactor * yR);
         }
     }
-    settings = s;
     state = st;
 }

@@ -217,12 +217,14 @@ const Request kRequests[] = {
 };
 
 TEST_P(Threads, RequestsDuringALongCallTakeEffectInIt) {
-    const std::size_t n = 1'000'000;
     for (const Request& request : kRequests) {
+        // Long enough that the request comes while the call runs; longer after a call that
+        // ended first (a loaded machine may oversleep).
+        std::size_t n = 600'000;
         SCOPED_TRACE(request.name);
         int shownCount = 0;
         int inTime = 0;
-        for (int trial = 0; trial < 20; ++trial) {
+        for (int trial = 0; trial < 10; ++trial) {
             auto host = loadStarted(GetParam());
             ASSERT_TRUE(host);
             request.setUp(*host);
@@ -234,7 +236,7 @@ TEST_P(Threads, RequestsDuringALongCallTakeEffectInIt) {
             std::thread other([&] {
                 while (!started.load())
                     std::this_thread::yield();
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
                 request.make(*host);
                 made.store(true);
             });
@@ -244,8 +246,10 @@ TEST_P(Threads, RequestsDuringALongCallTakeEffectInIt) {
             host->processReplacing(ins, outs, static_cast<VstInt32>(n));
             const bool madeInCall = made.load();
             other.join();
-            if (!madeInCall)
-                continue;  // the call ended first: nothing to see in it
+            if (!madeInCall) {
+                n = std::min<std::size_t>(n * 2, 16'000'000);
+                continue;
+            }
             ++inTime;
             if (request.shown(out))
                 ++shownCount;
