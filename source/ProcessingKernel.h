@@ -18,6 +18,8 @@
 #include <emmintrin.h>
 
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "Processing.h"
@@ -34,6 +36,9 @@ inline __m128 pair(float left, float right) { return _mm_unpacklo_ps(_mm_set_ss(
 enum class Band {
     None,         // zero: compare with the accumulator itself, since adding or taking away zero
                   // changes no comparison, and the chain from one decision to the next is shorter
+    NoneAdding,   // as None, moving by one add of +step, -step or +0.0: exact for accumulators
+                  // that are neither -0.0 nor NaN (which an add of +0.0 would change) and a step
+                  // that is not NaN (whose sign the negation would change), and fewer operations
     NonNegative,  // up and down exclude each other (NaN included: neither holds)
     Any,          // a negative band lets both hold, and up wins
 };
@@ -44,12 +49,16 @@ template <Band kBand>
 [[gnu::always_inline]] inline __m128 decide(__m128 acc, __m128 g, __m128 band, __m128 step) {
     __m128 up;
     __m128 down;
-    if constexpr (kBand == Band::None) {
+    if constexpr (kBand == Band::None || kBand == Band::NoneAdding) {
         up = _mm_cmpgt_ps(g, acc);
         down = _mm_cmpgt_ps(acc, g);
     } else {
         up = _mm_cmpgt_ps(g, _mm_add_ps(acc, band));
         down = _mm_cmpgt_ps(_mm_sub_ps(acc, band), g);
+    }
+    if constexpr (kBand == Band::NoneAdding) {
+        const __m128 lowering = _mm_xor_ps(step, _mm_set1_ps(-0.0f));
+        return _mm_add_ps(acc, _mm_or_ps(_mm_and_ps(up, step), _mm_and_ps(down, lowering)));
     }
     const __m128 raised = _mm_add_ps(acc, step);
     const __m128 lowered = _mm_sub_ps(acc, step);
@@ -267,6 +276,13 @@ VstInt32 held(const Broadcast& settings, ProcessingState& st, bool gateOn, const
     return i;
 }
 
+// Whether one add moves the accumulators exactly as the selects do (see Band::NoneAdding); an add
+// never makes -0.0 of anything else, and NaN only of infinities, so this holds for a whole run.
+inline bool addingIsExact(const ProcessingSettings& s, const ProcessingState& st) {
+    auto plain = [](float acc) { return !std::isnan(acc) && std::bit_cast<std::uint32_t>(acc) != 0x80000000u; };
+    return !std::isnan(s.stepSize) && plain(st.accL) && plain(st.accR);
+}
+
 template <Band kBand>
 VstInt32 runWith(const ProcessingSettings& s, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i,
                  VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
@@ -283,7 +299,8 @@ VstInt32 runWith(const ProcessingSettings& s, ProcessingState& st, bool gateOn, 
 inline VstInt32 run(const ProcessingSettings& s, ProcessingState& st, bool gateOn, const Io& io, VstInt32 i,
                     VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
     if (s.threshold == 0.0f)
-        return runWith<Band::None>(s, st, gateOn, io, i, frames, changes, seen);
+        return addingIsExact(s, st) ? runWith<Band::NoneAdding>(s, st, gateOn, io, i, frames, changes, seen)
+                                    : runWith<Band::None>(s, st, gateOn, io, i, frames, changes, seen);
     if (s.threshold < 0.0f)
         return runWith<Band::Any>(s, st, gateOn, io, i, frames, changes, seen);
     return runWith<Band::NonNegative>(s, st, gateOn, io, i, frames, changes, seen);
