@@ -342,7 +342,9 @@ void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
     float* outL = outputs[0];
     float* outR = outputs[1];
     ProcessingSettings s = settings;
-    ProcessingState st = state;
+    // The state stays where the kernel reads and writes it field by field: a copy in and out
+    // would read back wide what was just written narrow, which stalls the next call.
+    ProcessingState& st = state;
     bool gateOn = gate;
 
     for (VstInt32 i = 0; i < sampleFrames;) {
@@ -405,5 +407,4 @@ void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
             outR[i] = (xR * s.dryValue) + (s.outGainFactor * yR);
         }
     }
-    state = st;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Probe.h"
+#include "ProcessingModel.h"
 
 namespace vorpelix::test {
 namespace {
@@ -21,78 +22,9 @@ const float kInf = std::numeric_limits<float>::infinity();
 const float kEpsilon = std::bit_cast<float>(0x33D6BF95u);
 const float kDenormal = std::numeric_limits<float>::denorm_min() * 1000.0f;
 
-std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+bool same(float a, float b) { return sameFloat(a, b); }
 
-// The same bits, -0.0 and denormals included. Where two NaNs meet in one sum or product, which of
-// them comes out is the compiler's choice of operand order (C++ leaves a NaN's sign and payload
-// open), so any NaN matches any NaN; a NaN never matches a number.
-bool same(float a, float b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); }
-
-struct Settings {
-    VstInt32 hold;
-    float step;
-    bool constant;
-    float inGain;  // parameter values: the factors are (v * v) * 4
-    float outGain;
-    float dry;
-    bool gate;
-    bool linIntrp;
-};
-
-// The per-sample steps, one after another, with nothing shared and nothing skipped.
-struct Model {
-    Settings s;
-    ProcessingState st;
-
-    void process(const float* inL, const float* inR, float* outL, float* outR, int frames) {
-        const float slope = s.hold < 1 ? 1.0f : 1.0f / static_cast<float>(s.hold);
-        const float threshold = s.constant ? 0.0f : s.step * 0.5f;
-        const float inFactor = (s.inGain * s.inGain) * 4.0f;
-        const float outFactor = (s.outGain * s.outGain) * 4.0f;
-        for (int i = 0; i < frames; ++i) {
-            const float xL = inL[i];
-            const float xR = inR[i];
-            if (s.gate && xL > -kEpsilon && xL < kEpsilon && xR > -kEpsilon && xR < kEpsilon) {
-                st.silenceCount = st.silenceCount > 999 ? 1000 : st.silenceCount + 1;
-                if (st.silenceCount >= 41) {
-                    outR[i] = 0.0f;
-                    outL[i] = 0.0f;
-                    continue;
-                }
-            } else {
-                st.silenceCount = 0;
-            }
-            st.holdCounter += 1;
-            int k = st.holdCounter;
-            if (st.holdCounter >= s.hold) {
-                const float gL = xL * inFactor;
-                const float gR = xR * inFactor;
-                st.holdCounter = 0;
-                st.prevL = st.accL;
-                st.prevR = st.accR;
-                if (gL > st.accL + threshold)
-                    st.accL = st.accL + s.step;
-                else if (st.accL - threshold > gL)
-                    st.accL = st.accL - s.step;
-                if (gR > st.accR + threshold)
-                    st.accR = st.accR + s.step;
-                else if (st.accR - threshold > gR)
-                    st.accR = st.accR - s.step;
-                k = 0;
-            }
-            float yL = st.accL;
-            float yR = st.accR;
-            if (s.linIntrp) {
-                const float t = static_cast<float>(k) * slope;
-                const float u = 1.0f - t;
-                yL = (yL * t) + (u * st.prevL);
-                yR = (yR * t) + (u * st.prevR);
-            }
-            outL[i] = (xL * s.dry) + (outFactor * yL);
-            outR[i] = (xR * s.dry) + (outFactor * yR);
-        }
-    }
-};
+using Settings = ModelSettings;
 
 void apply(Probe& p, const Settings& s) {
     p.setHoldLength(s.hold);
@@ -185,7 +117,7 @@ ProcessingState randomState(std::mt19937& random, const Settings& s) {
             .prevR = value()};
 }
 
-::testing::AssertionResult sameState(const ProcessingState& a, const ProcessingState& b) {
+::testing::AssertionResult sameState(const ProcessingState& a, const ModelState& b) {
     if (a.holdCounter == b.holdCounter && a.silenceCount == b.silenceCount && same(a.accL, b.accL) &&
         same(a.accR, b.accR) && same(a.prevL, b.prevL) && same(a.prevR, b.prevR))
         return ::testing::AssertionSuccess();
@@ -201,7 +133,7 @@ void compare(Probe& p, const Settings& s, const ProcessingState& start, const st
              const std::vector<float>& inR, std::mt19937& random) {
     apply(p, s);
     p.setProcessingState(start);
-    Model model{s, start};
+    Model model{s, {start.holdCounter, start.silenceCount, start.accL, start.accR, start.prevL, start.prevR}};
     const std::size_t n = inL.size();
     std::vector<float> outL(n), outR(n), wantL(n), wantR(n);
     model.process(inL.data(), inR.data(), wantL.data(), wantR.data(), static_cast<int>(n));
