@@ -37,56 +37,6 @@ void apply(Probe& p, const Settings& s) {
     p.setParameter(kParamLinIntrp, s.linIntrp ? 1.0f : 0.0f);
 }
 
-template <typename T>
-T pick(std::mt19937& random, std::initializer_list<T> values) {
-    std::uniform_int_distribution<std::size_t> which(0, values.size() - 1);
-    return values.begin()[which(random)];
-}
-
-int between(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-
-// Stretches of noise at any level, silence of every length around the gate's 40 and 1000,
-// values at the silence bound, ties with the accumulators' lattice, denormals and non-finite
-// values, on one channel or both.
-std::vector<float> signal(std::mt19937& random, std::size_t n, float step) {
-    std::vector<float> x;
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    while (x.size() < n) {
-        const int kind = between(random, 0, 9);
-        const int length = kind == 2 ? pick(random, {between(random, 30, 50), between(random, 990, 1010)})
-                                     : between(random, 1, 80);
-        const float level = pick(random, {1.0f, 0.1f, 4.0f, 1e-6f, 1e-30f});
-        for (int i = 0; i < length; ++i) {
-            float v;
-            switch (kind) {
-            case 0:
-            case 1:
-                v = unit(random) * level;
-                break;
-            case 2:
-                v = pick(random, {0.0f, -0.0f, 0.0f, 0.0f});
-                break;
-            case 3:
-                v = pick(random, {kEpsilon, -kEpsilon, std::nextafter(kEpsilon, 0.0f), -std::nextafter(kEpsilon, 0.0f),
-                                  kDenormal, -kDenormal, 0.0f, -0.0f});
-                break;
-            case 4:
-                v = static_cast<float>(between(random, -8, 8)) * step;  // exactly on an accumulator value
-                break;
-            case 5:
-                v = pick(random, {kNaN, -kNaN, kInf, -kInf, 0.5f, std::numeric_limits<float>::max()});
-                break;
-            default:
-                v = between(random, 0, 9) == 0 ? 0.0f : unit(random);
-                break;
-            }
-            x.push_back(v);
-        }
-    }
-    x.resize(n);
-    return x;
-}
-
 Settings randomSettings(std::mt19937& random) {
     Settings s;
     s.hold = pick(random, {between(random, 0, 50), between(random, 0, 50), between(random, -5, 1), INT_MIN,
@@ -176,8 +126,8 @@ TEST(Equivalence, NamedSettingsAndEveryShortHold) {
             table.push_back({hold, 0.125f, variant % 2 == 0, 0.5f, 0.5f, 0.25f, true, variant >= 2});
     for (const Settings& s : table) {
         SCOPED_TRACE(describe(s));
-        const auto inL = signal(random, 6000, s.step);
-        const auto inR = signal(random, 6000, s.step);
+        const auto inL = edgySignal(random, 6000, s.step);
+        const auto inR = edgySignal(random, 6000, s.step);
         compare(p, s, {.holdCounter = 0, .silenceCount = 1000}, inL, inR, random);
         compare(p, s, randomState(random, s), inL, inR, random);
         if (HasFatalFailure())
@@ -192,7 +142,7 @@ TEST(Equivalence, RandomSettingsStatesAndInputs) {
         const Settings s = randomSettings(random);
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << describe(s));
         const std::size_t n = static_cast<std::size_t>(pick(random, {between(random, 1, 20), 3000, 5000}));
-        compare(p, s, randomState(random, s), signal(random, n, s.step), signal(random, n, s.step), random);
+        compare(p, s, randomState(random, s), edgySignal(random, n, s.step), edgySignal(random, n, s.step), random);
         if (HasFatalFailure())
             return;
     }
