@@ -7,7 +7,7 @@
 
 // Every load and store is a single relaxed atomic access: a reader on another thread sees either
 // the old or the new value, never a torn one, and nobody waits. Nothing is published together
-// with anything else; that is all the effect's threads need from each other.
+// with anything else: values that belong together share one word (RelaxedPair below).
 template <typename T>
 class Relaxed {
 public:

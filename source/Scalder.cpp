@@ -329,11 +329,11 @@ bool Scalder::getMidiKeyName(VstInt32 /*channel*/, MidiKeyName* keyName) {
 
 VstInt32 Scalder::getGetTailSize() { return kTailSize; }
 
-// The settings and the state live in locals for the call. Every four frames the call looks at the
-// change counter and, when it has moved, takes the parameters and the requests of other threads;
-// the state goes back to the effect at the end. The vector kernel takes the groups of four frames
-// that it can, with exactly the results of the steps below; the steps take the others, one group
-// at a time, and the block's tail.
+// The call works on its own copy of the settings and on the state, which no other thread writes.
+// Every four frames it looks at the change counter and, when it has moved, takes the parameters
+// and the requests of other threads. The vector kernel takes the groups of four frames that it
+// can, with exactly the results of the steps below, holding the state in registers while it runs;
+// the steps take the other groups, one at a time, and the block's tail.
 void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0)
         return;
