@@ -262,8 +262,8 @@ TEST_P(Threads, RequestsDuringALongCallTakeEffectInIt) {
 
 // A change made at a known frame in the middle of a call: the left input's second page cannot be
 // read until the audio thread reaches it, and the fault handler, on the audio thread, makes the
-// change and opens the page. An effect without the change is the reference: the outputs part at
-// most four frames after the one whose read made the change.
+// change and opens the page. An effect without the change is the reference: the outputs differ from
+// its at most four frames after the one whose read made the change.
 struct Change {
     const char* name;
     void (*setUp)(host::PluginHost&);
@@ -346,11 +346,11 @@ TEST_P(Threads, ChangesMadeMidCallShowWithinFourFrames) {
         EXPECT_EQ(guardedPage, nullptr) << "the call never read the guarded page";
         munmap(memory, n * sizeof(float));
 
-        std::size_t parted = 0;
-        while (parted < n && outL[parted] == wantL[parted])
-            ++parted;
-        EXPECT_GE(parted, at);
-        EXPECT_LE(parted, at + 4);
+        std::size_t differs = 0;
+        while (differs < n && outL[differs] == wantL[differs])
+            ++differs;
+        EXPECT_GE(differs, at);
+        EXPECT_LE(differs, at + 4);
     }
     sigaction(SIGSEGV, &saved, nullptr);
 }
