@@ -9,10 +9,11 @@
 // register; with a longer hold it computes the held, interpolated output of the four frames at
 // once, one register per channel, and in a group that holds a decision picks the values from
 // before or after it per lane. A decision moves the accumulators by compare masks and selects
-// (without a dead band, by one add of a masked step where that is exact), without a branch. The run stops at a group of any other shape (the gate's count crossing 40,
-// two decisions in one group), at a block's tail of fewer than four frames and when the change
-// counter moves: the per-sample steps take over there. Every product and sum is the one the
-// per-sample steps make, operand for operand.
+// (without a dead band, by one add of a masked step where that is exact), without a branch. The
+// run stops at a group of any other shape (the gate's count crossing 40, two decisions in one
+// group), at a block's tail of fewer than four frames and when the change counter moves: the
+// per-sample steps take over there. Every product and sum is the one the per-sample steps make,
+// operand for operand.
 #pragma once
 
 #include <emmintrin.h>
