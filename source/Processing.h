@@ -12,9 +12,7 @@ constexpr float kSilence = std::bit_cast<float>(0x33D6BF95u);
 static_assert(kSilence > 0.99999e-7f && kSilence < 1.00001e-7f);
 
 // The values derived from whole parameter values, exactly as setting the parameter computes them.
-inline float slopeFor(VstInt32 holdLength) {
-    return holdLength < 1 ? 1.0f : 1.0f / static_cast<float>(holdLength);
-}
+inline float slopeFor(VstInt32 holdLength) { return holdLength < 1 ? 1.0f : 1.0f / static_cast<float>(holdLength); }
 inline float thresholdFor(float stepSize, bool constant) { return constant ? 0.0f : stepSize * 0.5f; }
 inline float gainFactorFor(float value) { return (value * value) * 4.0f; }
 

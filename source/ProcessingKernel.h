@@ -93,8 +93,12 @@ struct Io {
 // The settings as the loops use them, each in every lane.
 struct Broadcast {
     explicit Broadcast(const ProcessingSettings& s)
-        : band(_mm_set1_ps(s.threshold)), step(_mm_set1_ps(s.stepSize)), gain(_mm_set1_ps(s.inGainFactor)),
-          slope(_mm_set1_ps(s.slope)), dry(_mm_set1_ps(s.dryValue)), wet(_mm_set1_ps(s.outGainFactor)),
+        : band(_mm_set1_ps(s.threshold)),
+          step(_mm_set1_ps(s.stepSize)),
+          gain(_mm_set1_ps(s.inGainFactor)),
+          slope(_mm_set1_ps(s.slope)),
+          dry(_mm_set1_ps(s.dryValue)),
+          wet(_mm_set1_ps(s.outGainFactor)),
           hold(s.holdLength) {}
     __m128 band, step, gain, slope, dry, wet;
     VstInt32 hold;
@@ -111,8 +115,8 @@ enum class Gate { Process, Muted, Steps };
     // |x| < bound is x > -bound and x < bound, and false for NaN.
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 bound = _mm_set1_ps(kSilence);
-    const int silent = _mm_movemask_ps(_mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xL, magnitude), bound),
-                                                  _mm_cmplt_ps(_mm_and_ps(xR, magnitude), bound)));
+    const int silent = _mm_movemask_ps(
+        _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(xL, magnitude), bound), _mm_cmplt_ps(_mm_and_ps(xR, magnitude), bound)));
     if (silent == 0)
         return Gate::Process;
     if (silent == 0xF && count >= 40) {
@@ -228,7 +232,8 @@ VstInt32 held(const Broadcast& settings, ProcessingState& st, bool gateOn, const
         if (due >= 4) {
             count = next;
             if constexpr (kLinIntrp) {
-                const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(counter + 1), lanes)), b.slope);
+                const __m128 t =
+                    _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(counter + 1), lanes)), b.slope);
                 const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
                 yL = interpolate(accL, prevL, t, u);
                 yR = interpolate(accR, prevR, t, u);

@@ -41,8 +41,8 @@ Settings randomSettings(std::mt19937& random) {
     Settings s;
     s.hold = pick(random, {between(random, 0, 50), between(random, 0, 50), between(random, -5, 1), INT_MIN,
                            between(random, 100, 5000)});
-    s.step = pick(random, {0.0625f, 0.125f, 0.5f, 1.0f, 0.00390625f, 0.0000152587890625f, 0.3f, 0.0f, kDenormal,
-                           kNaN, kInf, -0.125f});
+    s.step = pick(random, {0.0625f, 0.125f, 0.5f, 1.0f, 0.00390625f, 0.0000152587890625f, 0.3f, 0.0f, kDenormal, kNaN,
+                           kInf, -0.125f});
     s.constant = between(random, 0, 1) == 1;
     s.inGain = pick(random, {0.5f, 0.5f, 1.0f, 0.25f, 0.0f, -0.7f, kNaN, kInf, 1e-20f});
     s.outGain = pick(random, {0.5f, 0.5f, 0.8f, 0.0f, kNaN, kInf});
@@ -55,8 +55,8 @@ Settings randomSettings(std::mt19937& random) {
 ProcessingState randomState(std::mt19937& random, const Settings& s) {
     const float step = std::isfinite(s.step) ? s.step : 0.25f;
     auto value = [&] {
-        return pick(random, {0.0f, -0.0f, static_cast<float>(between(random, -6, 6)) * step, 0.3f, kDenormal, kNaN,
-                             -kInf});
+        return pick(random,
+                    {0.0f, -0.0f, static_cast<float>(between(random, -6, 6)) * step, 0.3f, kDenormal, kNaN, -kInf});
     };
     const VstInt32 hold = s.hold > 0 && s.hold < 100 ? s.hold : 3;
     return {.holdCounter = between(random, 0, hold + 2),

@@ -60,7 +60,6 @@ TEST_P(Threads, ChangesWhileTheAudioThreadProcesses) {
     EXPECT_GT(k, 0u);
 }
 
-
 // Blocks of a signal that never repeats within a block, for an audio thread to walk through.
 std::vector<float> noise(std::size_t n, float peak, unsigned seed) {
     std::mt19937 random(seed);
@@ -207,13 +206,15 @@ bool processedAfterMute(const std::vector<float>& out) {
 }
 
 const Request kRequests[] = {
-    {"bits", settledNearHalf, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamBits, 1.0f); }, dropped},
-    {"suspend", settledNearHalf, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 0); }, dropped},
+    {"bits", settledNearHalf, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamBits, 1.0f); }, dropped},
+    {"suspend", settledNearHalf, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 0); }, dropped},
     // Silent input with a loud sample every 30 keeps the count below 41; resume's 1000 mutes.
     {"resume", gatedDryPath, kSilentInput, 0.5f, [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 1); }, muted},
     // Silent input is muted; "Gate" off brings the count to 0, so samples are processed again.
-    {"Gate off", gatedDryPath, kSilentInput, kSilentInput, [](host::PluginHost& h) { h.setParameter(kParamGate, 0.0f); },
-     processedAfterMute},
+    {"Gate off", gatedDryPath, kSilentInput, kSilentInput,
+     [](host::PluginHost& h) { h.setParameter(kParamGate, 0.0f); }, processedAfterMute},
 };
 
 TEST_P(Threads, RequestsDuringALongCallTakeEffectInIt) {
@@ -297,15 +298,23 @@ void settledMoving(host::PluginHost& host) {
 }
 
 const Change kChanges[] = {
-    {"bits", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamBits, 1.0f); }},
-    {"suspend", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 0); }},
+    {"bits", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamBits, 1.0f); }},
+    {"suspend", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 0); }},
     {"resume", gatedDryPath, kSilentInput, 0.5f, [](host::PluginHost& h) { h.dispatch(effMainsChanged, 0, 1); }},
-    {"Gate off", gatedDryPath, kSilentInput, kSilentInput, [](host::PluginHost& h) { h.setParameter(kParamGate, 0.0f); }},
-    {"s.rate", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamSRate, 1.0f); }},
-    {"Constant", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamConstant, 0.0f); }},
-    {"LinIntrp", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamLinIntrp, 1.0f); }},
-    {"Out Gain", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamOutGain, 0.25f); }},
-    {"Dry Thru", settledMoving, kBetweenSteps, kBetweenSteps, [](host::PluginHost& h) { h.setParameter(kParamDryThru, 0.5f); }},
+    {"Gate off", gatedDryPath, kSilentInput, kSilentInput,
+     [](host::PluginHost& h) { h.setParameter(kParamGate, 0.0f); }},
+    {"s.rate", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamSRate, 1.0f); }},
+    {"Constant", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamConstant, 0.0f); }},
+    {"LinIntrp", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamLinIntrp, 1.0f); }},
+    {"Out Gain", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamOutGain, 0.25f); }},
+    {"Dry Thru", settledMoving, kBetweenSteps, kBetweenSteps,
+     [](host::PluginHost& h) { h.setParameter(kParamDryThru, 0.5f); }},
 };
 
 TEST_P(Threads, ChangesMadeMidCallShowWithinFourFrames) {

@@ -100,7 +100,9 @@ T pick(std::mt19937& random, std::initializer_list<T> values) {
     return values.begin()[which(random)];
 }
 
-inline int between(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+inline int between(std::mt19937& random, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
 
 // Stretches of noise at any level, silence of every length around the gate's 40 and 1000,
 // values at the silence bound, ties with the accumulators' lattice, denormals and non-finite
@@ -114,32 +116,32 @@ inline std::vector<float> edgySignal(std::mt19937& random, std::size_t n, float 
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     while (x.size() < n) {
         const int kind = between(random, 0, 9);
-        const int length = kind == 2 ? pick(random, {between(random, 30, 50), between(random, 990, 1010)})
-                                     : between(random, 1, 80);
+        const int length =
+            kind == 2 ? pick(random, {between(random, 30, 50), between(random, 990, 1010)}) : between(random, 1, 80);
         const float level = pick(random, {1.0f, 0.1f, 4.0f, 1e-6f, 1e-30f});
         for (int i = 0; i < length; ++i) {
             float v;
             switch (kind) {
-            case 0:
-            case 1:
-                v = unit(random) * level;
-                break;
-            case 2:
-                v = pick(random, {0.0f, -0.0f, 0.0f, 0.0f});
-                break;
-            case 3:
-                v = pick(random, {epsilon, -epsilon, std::nextafter(epsilon, 0.0f), -std::nextafter(epsilon, 0.0f),
-                                  denormal, -denormal, 0.0f, -0.0f});
-                break;
-            case 4:
-                v = static_cast<float>(between(random, -8, 8)) * step;  // exactly on an accumulator value
-                break;
-            case 5:
-                v = pick(random, {nan, -nan, inf, -inf, 0.5f, std::numeric_limits<float>::max()});
-                break;
-            default:
-                v = between(random, 0, 9) == 0 ? 0.0f : unit(random);
-                break;
+                case 0:
+                case 1:
+                    v = unit(random) * level;
+                    break;
+                case 2:
+                    v = pick(random, {0.0f, -0.0f, 0.0f, 0.0f});
+                    break;
+                case 3:
+                    v = pick(random, {epsilon, -epsilon, std::nextafter(epsilon, 0.0f), -std::nextafter(epsilon, 0.0f),
+                                      denormal, -denormal, 0.0f, -0.0f});
+                    break;
+                case 4:
+                    v = static_cast<float>(between(random, -8, 8)) * step;  // exactly on an accumulator value
+                    break;
+                case 5:
+                    v = pick(random, {nan, -nan, inf, -inf, 0.5f, std::numeric_limits<float>::max()});
+                    break;
+                default:
+                    v = between(random, 0, 9) == 0 ? 0.0f : unit(random);
+                    break;
             }
             x.push_back(v);
         }

@@ -238,7 +238,9 @@ TEST(WindowsProcessing, MatchesThePerSampleModel) {
         const float sRate = holdOf(static_cast<float>(pick(random, {0, 1, 2, 3, 4, 5, 7, 11, 13, 22, 44, -6})));
         const float bitsValue = pick(random, {kBits8Steps, kBits16Steps, kBits128Steps, nan, 8.0f});
         ModelSettings s{static_cast<std::int32_t>(44.1f * sRate + 0.5f),
-                        std::isnan(bitsValue) ? nan : bitsValue == 8.0f ? 0.0f : 1.0f / std::ldexp(1.0f, static_cast<int>(bitsValue * 16.0f)),
+                        std::isnan(bitsValue) ? nan
+                        : bitsValue == 8.0f   ? 0.0f
+                                              : 1.0f / std::ldexp(1.0f, static_cast<int>(bitsValue * 16.0f)),
                         between(random, 0, 1) == 1,
                         pick(random, {0.5f, 1.0f, 0.25f, 0.0f, nan}),
                         pick(random, {0.5f, 0.8f, nan}),
@@ -264,7 +266,8 @@ TEST(WindowsProcessing, MatchesThePerSampleModel) {
         std::vector<float> outL(n), outR(n), wantL(n), wantR(n);
         model.process(inL.data(), inR.data(), wantL.data(), wantR.data(), static_cast<int>(n));
         for (std::size_t at = 0; at < n;) {
-            const std::size_t size = std::min<std::size_t>(n - at, pick(random, {1, 2, 3, 5, 7, 32, 512, between(random, 1, 700)}));
+            const std::size_t size =
+                std::min<std::size_t>(n - at, pick(random, {1, 2, 3, 5, 7, 32, 512, between(random, 1, 700)}));
             float* outs[2] = {outL.data() + at, outR.data() + at};
             float* ins[2] = {const_cast<float*>(inL.data()) + at, const_cast<float*>(inR.data()) + at};
             if (between(random, 0, 3) == 0) {
@@ -277,8 +280,10 @@ TEST(WindowsProcessing, MatchesThePerSampleModel) {
             at += size;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            ASSERT_TRUE(sameFloat(outL[i], wantL[i])) << "left sample " << i << ": " << outL[i] << ", want " << wantL[i];
-            ASSERT_TRUE(sameFloat(outR[i], wantR[i])) << "right sample " << i << ": " << outR[i] << ", want " << wantR[i];
+            ASSERT_TRUE(sameFloat(outL[i], wantL[i]))
+                << "left sample " << i << ": " << outL[i] << ", want " << wantL[i];
+            ASSERT_TRUE(sameFloat(outR[i], wantR[i]))
+                << "right sample " << i << ": " << outR[i] << ", want " << wantR[i];
         }
     }
 }
