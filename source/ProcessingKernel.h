@@ -6,14 +6,14 @@
 // eight samples at once: it goes on when none of its frames can be muted (no silent frame, or a
 // count that stays at 40 or below) and ends at once when all four are muted. With a decision on
 // every frame it makes four chained decisions, left and right channel side by side in one
-// register; with a longer hold it computes the held, interpolated output of the four frames at
+// register; with a hold of two or three it takes the group's frames one by one in the same
+// registers; with a longer hold it computes the held, interpolated output of the four frames at
 // once, one register per channel, and in a group that holds a decision picks the values from
 // before or after it per lane. A decision moves the accumulators by compare masks and selects
 // (without a dead band, by one add of a masked step where that is exact), without a branch. The
-// run stops at a group of any other shape (the gate's count crossing 40, two decisions in one
-// group), at a block's tail of fewer than four frames and when the change counter moves: the
-// per-sample steps take over there. Every product and sum is the one the per-sample steps make,
-// operand for operand.
+// run stops at a group whose gate count crosses 40, at a block's tail of fewer than four frames
+// and when the change counter moves: the per-sample steps take over there. Every product and sum
+// is the one the per-sample steps make, operand for operand.
 #pragma once
 
 #include <emmintrin.h>
@@ -200,7 +200,65 @@ VstInt32 everyFrame(const Broadcast& settings, ProcessingState& st, bool gateOn,
     return i;
 }
 
-// A hold of two samples or more: held frames with at most one decision per group.
+// A hold of two or three samples: one or two decisions in each group, taken frame by frame with
+// the channels side by side; the hold's branch follows its short, steady pattern.
+template <Band kBand, bool kLinIntrp>
+VstInt32 shortHold(const Broadcast& settings, ProcessingState& st, bool gateOn, const Io& pointers, VstInt32 i,
+                   VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
+    const Broadcast b = settings;
+    const Io io = pointers;
+    __m128 acc = pair(st.accL, st.accR);
+    __m128 prev = pair(st.prevL, st.prevR);
+    VstInt32 counter = st.holdCounter;
+    VstInt32 count = st.silenceCount;
+    for (; frames - i >= 4 && changes.load(std::memory_order_acquire) == seen; i += 4) {
+        const __m128 xL = _mm_loadu_ps(io.inL + i);
+        const __m128 xR = _mm_loadu_ps(io.inR + i);
+        VstInt32 next;
+        const Gate gate = gateGroup(gateOn, xL, xR, count, next);
+        if (gate == Gate::Steps)
+            break;
+        count = next;
+        if (gate == Gate::Muted) {
+            mute(io, i);
+            continue;
+        }
+        const __m128 gL = _mm_mul_ps(xL, b.gain);
+        const __m128 gR = _mm_mul_ps(xR, b.gain);
+        const __m128 lo = _mm_unpacklo_ps(gL, gR);
+        const __m128 hi = _mm_unpackhi_ps(gL, gR);
+        const __m128 gains[4] = {lo, _mm_movehl_ps(lo, lo), hi, _mm_movehl_ps(hi, hi)};
+        __m128 y[4];
+        for (int j = 0; j < 4; ++j) {
+            VstInt32 k = ++counter;
+            if (counter >= b.hold) {
+                prev = acc;
+                acc = decide<kBand>(acc, gains[j], b.band, b.step);
+                counter = 0;
+                k = 0;
+            }
+            y[j] = acc;
+            if constexpr (kLinIntrp) {
+                const __m128 t = _mm_mul_ps(_mm_set1_ps(static_cast<float>(k)), b.slope);
+                const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+                y[j] = interpolate(acc, prev, t, u);
+            }
+        }
+        __m128 yL;
+        __m128 yR;
+        channels(y[0], y[1], y[2], y[3], yL, yR);
+        output(b, io, i, xL, xR, yL, yR);
+    }
+    st.accL = _mm_cvtss_f32(acc);
+    st.accR = second(acc);
+    st.prevL = _mm_cvtss_f32(prev);
+    st.prevR = second(prev);
+    st.holdCounter = counter;
+    st.silenceCount = count;
+    return i;
+}
+
+// A hold of four samples or more: held frames with at most one decision per group.
 template <Band kBand, bool kLinIntrp>
 VstInt32 held(const Broadcast& settings, ProcessingState& st, bool gateOn, const Io& pointers, VstInt32 i,
               VstInt32 frames, const std::atomic<std::uint32_t>& changes, std::uint32_t seen) {
@@ -244,8 +302,6 @@ VstInt32 held(const Broadcast& settings, ProcessingState& st, bool gateOn, const
             counter += 4;
         } else {
             const VstInt32 first = due <= 0 ? 0 : static_cast<VstInt32>(due);
-            if (first + b.hold <= 3)
-                break;
             count = next;
             const __m128 g = _mm_mul_ps(pair(io.inL[i + first], io.inR[i + first]), b.gain);
             const __m128 decided = decide<kBand>(_mm_unpacklo_ps(accL, accR), g, b.band, b.step);
@@ -296,6 +352,9 @@ VstInt32 runWith(const ProcessingSettings& s, ProcessingState& st, bool gateOn, 
     if (s.holdLength <= 1)
         return s.linIntrp ? everyFrame<kBand, true>(b, st, gateOn, io, i, frames, changes, seen)
                           : everyFrame<kBand, false>(b, st, gateOn, io, i, frames, changes, seen);
+    if (s.holdLength <= 3)
+        return s.linIntrp ? shortHold<kBand, true>(b, st, gateOn, io, i, frames, changes, seen)
+                          : shortHold<kBand, false>(b, st, gateOn, io, i, frames, changes, seen);
     return s.linIntrp ? held<kBand, true>(b, st, gateOn, io, i, frames, changes, seen)
                       : held<kBand, false>(b, st, gateOn, io, i, frames, changes, seen);
 }
