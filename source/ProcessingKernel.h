@@ -142,6 +142,9 @@ inline void output(const Broadcast& b, const Io& io, VstInt32 i, __m128 xL, __m1
     _mm_storeu_ps(io.outR + i, _mm_add_ps(_mm_mul_ps(xR, b.dry), _mm_mul_ps(b.wet, yR)));
 }
 
+// The three loops below each spell out the group's loads and gate: with a shared loop taking the
+// body as a lambda, GCC keeps the state in memory instead of registers, twice as slow.
+
 // A hold of one sample or less: a decision on every frame.
 template <Band kBand, bool kLinIntrp>
 VstInt32 everyFrame(const Broadcast& settings, ProcessingState& st, bool gateOn, const Io& pointers, VstInt32 i,
