@@ -143,7 +143,7 @@ inline void output(const Broadcast& b, const Io& io, VstInt32 i, __m128 xL, __m1
 }
 
 // The three loops below each spell out the group's loads and gate: with a shared loop taking the
-// body as a lambda, GCC keeps the state in memory instead of registers, twice as slow.
+// body as a lambda, GCC keeps the state in memory instead of registers, about 1.5 times as slow.
 
 // A hold of one sample or less: a decision on every frame.
 template <Band kBand, bool kLinIntrp>
