@@ -8,14 +8,11 @@
 #include <cstring>
 
 #include "Profile.h"
+#include "ProcessingKernel.h"
 
 namespace {
 
 constexpr VstInt32 kUniqueId = fourCharCode('Z', 'k', 'V', 'p');
-
-// The single-precision value nearest to 1e-7 (encoding 0x33D6BF95).
-constexpr float kSilence = std::bit_cast<float>(0x33D6BF95u);
-static_assert(kSilence > 0.99999e-7f && kSilence < 1.00001e-7f);
 
 constexpr char kBanner[] = "\n VORPELIX RELEASE BEGIN ------------------------------------";
 static_assert(sizeof(kBanner) - 1 == 25 + 36);
@@ -69,13 +66,64 @@ void Scalder::takeSampleRate() {
 
 void Scalder::suspend() {
     takeSampleRate();
-    accL = 0.0f;
-    accR = 0.0f;
-    prevL = 0.0f;
-    prevR = 0.0f;
+    suspendRequests.fetch_add(1, std::memory_order_relaxed);
+    publish();
 }
 
-void Scalder::resume() { silenceCount = 1000; }
+void Scalder::resume() { requestSilenceCount(1000); }
+
+void Scalder::publish() { changes.fetch_add(1, std::memory_order_release); }
+
+void Scalder::requestSilenceCount(VstInt32 count) {
+    // The sequence number tells the audio thread that a request is new, even one for the value
+    // it already has; a writer racing another leaves one whole request.
+    std::uint64_t old = silenceCountRequest.load(std::memory_order_relaxed);
+    std::uint64_t next;
+    do {
+        next = ((old >> 32) + 1) << 32 | static_cast<std::uint32_t>(count);
+    } while (!silenceCountRequest.compare_exchange_weak(old, next, std::memory_order_relaxed));
+    publish();
+}
+
+void Scalder::takeChanges(ProcessingSettings& s, ProcessingState& st, bool& gateOn) {
+    const auto [sRate, length] = sRateValueAndHoldLength.load();
+    s.holdLength = length;
+    s.slope = slopeFor(length);
+    const auto [bits, step] = bitsValueAndStepSize.load();
+    s.stepSize = step;
+    s.threshold = thresholdFor(step, constant);
+    s.inGainFactor = gainFactorFor(inGainValue);
+    s.outGainFactor = gainFactorFor(outGainValue);
+    s.dryValue = dryValue;
+    s.linIntrp = linIntrp;
+    if constexpr (kGatePerSample)
+        gateOn = gate;
+
+    const std::uint32_t clears = accClearRequests.load(std::memory_order_relaxed);
+    const std::uint32_t suspends = suspendRequests.load(std::memory_order_relaxed);
+    if (clears != seenAccClears || suspends != seenSuspends) {
+        st.accL = 0.0f;
+        st.accR = 0.0f;
+        seenAccClears = clears;
+    }
+    if (suspends != seenSuspends) {
+        st.prevL = 0.0f;
+        st.prevR = 0.0f;
+        seenSuspends = suspends;
+    }
+    const std::uint64_t request = silenceCountRequest.load(std::memory_order_relaxed);
+    const auto sequence = static_cast<std::uint32_t>(request >> 32);
+    if (sequence != seenSilenceCountRequest) {
+        st.silenceCount = static_cast<VstInt32>(static_cast<std::uint32_t>(request));
+        seenSilenceCountRequest = sequence;
+    }
+}
+
+void Scalder::settle() {
+    seenChanges = changes.load(std::memory_order_acquire);
+    bool gateOn = gate;
+    takeChanges(settings, state, gateOn);
+}
 
 void Scalder::setParameter(VstInt32 index, float value) {
     if (!isParameterIndex(index))
@@ -85,36 +133,28 @@ void Scalder::setParameter(VstInt32 index, float value) {
     switch (index) {
     case kParamSRate: {
         program.sRate = value;
-        sRateValue = value;
         float x = curSampleRate / 1000.0f;
         x = x * value;
         x = x + 0.5f;
         const VstInt32 length = truncateToInt(x);
-        holdLength = length;
-        slope = length < 1 ? 1.0f : 1.0f / static_cast<float>(length);
+        sRateValueAndHoldLength.store(value, length);
         break;
     }
     case kParamBits: {
         program.bits = value;
-        bitsValue = value;
         const float p = std::exp2f(value * 16.0f);
         const float m = 1.0f > p ? 1.0f : p;
-        const float step = 1.0f / m;
-        stepSize = step;
-        threshold = constant ? 0.0f : step * 0.5f;
-        accL = 0.0f;
-        accR = 0.0f;
+        bitsValueAndStepSize.store(value, 1.0f / m);
+        accClearRequests.fetch_add(1, std::memory_order_relaxed);
         break;
     }
     case kParamInGain:
         program.inGain = value;
         inGainValue = value;
-        inGainFactor = (value * value) * 4.0f;
         break;
     case kParamOutGain:
         program.outGain = value;
         outGainValue = value;
-        outGainFactor = (value * value) * 4.0f;
         break;
     case kParamDryThru:
         program.dryThru = value;
@@ -123,13 +163,12 @@ void Scalder::setParameter(VstInt32 index, float value) {
     case kParamConstant:
         program.constant = on;
         constant = on;
-        threshold = on ? 0.0f : stepSize * 0.5f;
         break;
     case kParamGate:
         program.gate = on;
         gate = on;
         if (!on)
-            silenceCount = 0;
+            requestSilenceCount(0);
         break;
     case kParamLinIntrp:
         program.linIntrp = on;
@@ -138,14 +177,15 @@ void Scalder::setParameter(VstInt32 index, float value) {
     default:
         break;
     }
+    publish();
 }
 
 float Scalder::getParameter(VstInt32 index) {
     switch (index) {
     case kParamSRate:
-        return sRateValue;
+        return sRateValueAndHoldLength.load().first;
     case kParamBits:
-        return bitsValue;
+        return bitsValueAndStepSize.load().first;
     case kParamInGain:
         return inGainValue;
     case kParamOutGain:
@@ -175,14 +215,14 @@ void Scalder::getParameterLabel(VstInt32 index, char* label) {
 void Scalder::getParameterDisplay(VstInt32 index, char* text) {
     switch (index) {
     case kParamSRate: {
-        const VstInt32 length = holdLength;
+        const VstInt32 length = sRateValueAndHoldLength.load().second;
         const float rate = curSampleRate;
         const float number = length == 0 ? rate + 0.5f : rate / static_cast<float>(length) + 0.5f;
         writeParameterText(text, "%2i", truncateToInt(number));
         break;
     }
     case kParamBits: {
-        const float x = bitsValue * 16.0f;
+        const float x = bitsValueAndStepSize.load().first * 16.0f;
         const float m = 1.0f > x ? 1.0f : x;
         writeParameterText(text, "%.2f", static_cast<double>(m));
         break;
@@ -289,6 +329,11 @@ bool Scalder::getMidiKeyName(VstInt32 /*channel*/, MidiKeyName* keyName) {
 
 VstInt32 Scalder::getGetTailSize() { return kTailSize; }
 
+// The call works on its own copy of the settings and on the state, which no other thread writes.
+// Every four frames it looks at the change counter and, when it has moved, takes the parameters
+// and the requests of other threads. The vector kernel takes the groups of four frames that it
+// can, with exactly the results of the steps below, holding the state in registers while it runs;
+// the steps take the other groups, one at a time, and the block's tail.
 void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
     if (sampleFrames <= 0)
         return;
@@ -296,78 +341,70 @@ void Scalder::processReplacing(float** inputs, float** outputs, VstInt32 sampleF
     const float* inR = inputs[1];
     float* outL = outputs[0];
     float* outR = outputs[1];
+    ProcessingSettings s = settings;
+    // The state stays where the kernel reads and writes it field by field: a copy in and out
+    // would read back wide what was just written narrow, which stalls the next call.
+    ProcessingState& st = state;
     bool gateOn = gate;
-    VstInt32 counter = holdCounter;
 
-    for (VstInt32 i = 0; i < sampleFrames; ++i) {
-        const float xL = inL[i];
-        const float xR = inR[i];
-
-        if constexpr (kGatePerSample)
-            gateOn = gate;
-        if (gateOn && xL > -kSilence && xL < kSilence && xR > -kSilence && xR < kSilence) {
-            const VstInt32 previous = silenceCount;
-            const VstInt32 count = previous > 999 ? 1000 : previous + 1;
-            silenceCount = count;
-            // The mute starts at the 41st silent sample. The 40th is still processed like the
-            // 39 before it: the run of normal samples ends in one piece, with no lone sample
-            // that is neither processed nor muted.
-            if (count >= 41) {
-                outR[i] = 0.0f;
-                outL[i] = 0.0f;
-                continue;
-            }
-        } else {
-            silenceCount = 0;
+    for (VstInt32 i = 0; i < sampleFrames;) {
+        const std::uint32_t seen = changes.load(std::memory_order_acquire);
+        if (seen != seenChanges) {
+            seenChanges = seen;
+            takeChanges(settings, st, gateOn);
+            s = settings;
         }
+        i = kernel::run(s, st, gateOn, {inL, inR, outL, outR}, i, sampleFrames, changes, seenChanges);
+        if (i == sampleFrames || changes.load(std::memory_order_acquire) != seenChanges)
+            continue;
+        const VstInt32 end = sampleFrames - i >= 4 ? i + 4 : sampleFrames;
+        for (; i < end; ++i) {
+            const float xL = inL[i];
+            const float xR = inR[i];
 
-        float yL;
-        float yR;
-        VstInt32 k = ++counter;
-        if (counter >= holdLength) {
-            const float gain = inGainFactor;
-            const float gL = xL * gain;
-            const float gR = xR * gain;
-            counter = 0;
-            float aL = accL;
-            float aR = accR;
-            prevL = aL;
-            prevR = aR;
-            const float band = threshold;
-            const float step = stepSize;
-            if (gL > aL + band) {
-                aL = aL + step;
-                accL = aL;
-            } else if (aL - band > gL) {
-                aL = aL - step;
-                accL = aL;
+            if (gateOn && xL > -kSilence && xL < kSilence && xR > -kSilence && xR < kSilence) {
+                st.silenceCount = st.silenceCount > 999 ? 1000 : st.silenceCount + 1;
+                // The mute starts at the 41st silent sample. The 40th is still processed like the
+                // 39 before it: the run of normal samples ends in one piece, with no lone sample
+                // that is neither processed nor muted.
+                if (st.silenceCount >= 41) {
+                    outR[i] = 0.0f;
+                    outL[i] = 0.0f;
+                    continue;
+                }
+            } else {
+                st.silenceCount = 0;
             }
-            if (gR > aR + band) {
-                aR = aR + step;
-                accR = aR;
-            } else if (aR - band > gR) {
-                aR = aR - step;
-                accR = aR;
+
+            VstInt32 k = ++st.holdCounter;
+            if (st.holdCounter >= s.holdLength) {
+                const float gL = xL * s.inGainFactor;
+                const float gR = xR * s.inGainFactor;
+                st.holdCounter = 0;
+                st.prevL = st.accL;
+                st.prevR = st.accR;
+                if (gL > st.accL + s.threshold)
+                    st.accL = st.accL + s.stepSize;
+                else if (st.accL - s.threshold > gL)
+                    st.accL = st.accL - s.stepSize;
+                if (gR > st.accR + s.threshold)
+                    st.accR = st.accR + s.stepSize;
+                else if (st.accR - s.threshold > gR)
+                    st.accR = st.accR - s.stepSize;
+                k = 0;
             }
-            yL = aL;
-            yR = aR;
-            k = 0;
-        } else {
-            yL = accL;
-            yR = accR;
-        }
 
-        if (linIntrp) {
-            const float t = static_cast<float>(k) * slope;
-            const float u = 1.0f - t;
-            yL = (yL * t) + (u * prevL);
-            yR = (yR * t) + (u * prevR);
-        }
+            float yL = st.accL;
+            float yR = st.accR;
+            if (s.linIntrp) {
+                const float t = static_cast<float>(k) * s.slope;
+                const float u = 1.0f - t;
+                yL = (yL * t) + (u * st.prevL);
+                yR = (yR * t) + (u * st.prevR);
+            }
 
-        const float dry = dryValue;
-        const float wet = outGainFactor;
-        outL[i] = (xL * dry) + (wet * yL);
-        outR[i] = (xR * dry) + (wet * yR);
+            outL[i] = (xL * s.dryValue) + (s.outGainFactor * yL);
+            outR[i] = (xR * s.dryValue) + (s.outGainFactor * yR);
+        }
     }
-    holdCounter = counter;
 }

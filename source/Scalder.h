@@ -1,7 +1,11 @@
 // The effect: parameters, the program, the host's answers and the per-sample processing.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "Parameters.h"
+#include "Processing.h"
 #include "Relaxed.h"
 #include "ScalderPrg.h"
 #include "platform/vst2/audioeffect.h"
@@ -42,29 +46,52 @@ public:
 
 protected:
     void takeSampleRate();
+    // Any thread, after its field writes: the audio thread takes them at its next look, within
+    // four samples during a call.
+    void publish();
+    // Any thread: the gate count the audio thread is to take over (resume, "Gate" off).
+    void requestSilenceCount(VstInt32 count);
+    // Audio thread, or any thread while no call runs: takes the parameters and the requests made
+    // since the last look into the call's settings and state.
+    void takeChanges(ProcessingSettings& s, ProcessingState& st, bool& gateOn);
+    // Any thread while no call runs: the stored state with every request taken.
+    void settle();
 
-    // The effect's live state. The audio thread reads what setParameter, suspend and resume write
-    // on other threads; every shared field is one whole relaxed value (see Relaxed.h).
     ScalderPrg* programs = nullptr;
-    Relaxed<VstInt32> holdLength{0};
-    VstInt32 holdCounter = 0;  // audio thread only
-    Relaxed<float> inGainFactor{1.0f};
-    Relaxed<float> outGainFactor{1.0f};
-    Relaxed<float> stepSize{0.0625f};
-    Relaxed<float> threshold{0.0f};
-    Relaxed<float> accL{0.0f};
-    Relaxed<float> accR{0.0f};
-    Relaxed<bool> constant{true};
-    Relaxed<bool> gate{true};
-    Relaxed<bool> linIntrp{false};
-    Relaxed<VstInt32> silenceCount{1000};
-    Relaxed<float> curSampleRate{44100.0f};
-    Relaxed<float> bitsValue{0.25f};
+
+    // Parameters, written by setParameter on any thread and read whole by the audio thread when
+    // the change counter has moved. A kept value and what is derived from it travel as one word
+    // (the hold length with its "s.rate" value, the step with its "bits" value) or are derived
+    // on the audio thread from whole values (slope from the hold length, threshold from the step
+    // and "Constant", gain factors from the gain values), so no sample combines two settings of
+    // one parameter and racing writers leave one writer's setting whole. Separate parameters
+    // (say "Dry Thru" with "Out Gain") stay separate fields: seeing one changed before the other
+    // is the state between the two host calls, one a host could have asked for.
+    RelaxedPair<float, VstInt32> sRateValueAndHoldLength{0.0f, 0};
+    RelaxedPair<float, float> bitsValueAndStepSize{0.25f, 0.0625f};
     Relaxed<float> inGainValue{0.5f};
     Relaxed<float> outGainValue{0.5f};
     Relaxed<float> dryValue{0.0f};
-    Relaxed<float> sRateValue{0.0f};
-    Relaxed<float> slope{1.0f};
-    Relaxed<float> prevL{0.0f};
-    Relaxed<float> prevR{0.0f};
+    Relaxed<bool> constant{true};
+    Relaxed<bool> gate{true};
+    Relaxed<bool> linIntrp{false};
+    Relaxed<float> curSampleRate{44100.0f};
+    std::atomic<std::uint32_t> changes{0};
+
+    // Writes to the processing state, made by other threads as requests that the audio thread
+    // carries out: a write of their own could be overwritten by the call's write-back. Counters
+    // of clears ("bits", suspend), and the last gate count asked for with its sequence number
+    // (high half) in one word.
+    std::atomic<std::uint32_t> accClearRequests{0};
+    std::atomic<std::uint32_t> suspendRequests{0};
+    std::atomic<std::uint64_t> silenceCountRequest{0};
+
+    // Audio thread only: the settings last taken and the state between calls, with the counts of
+    // changes and requests already taken.
+    ProcessingSettings settings;
+    ProcessingState state;
+    std::uint32_t seenChanges = 0;
+    std::uint32_t seenAccClears = 0;
+    std::uint32_t seenSuspends = 0;
+    std::uint32_t seenSilenceCountRequest = 0;
 };

@@ -92,46 +92,41 @@ TEST(SampleRateCopy, HoldKeepsTheOldRateUntilSetAgain) {
     p.setParameter(kParamSRate, 1.0f);
     p.setSampleRate(96000.0f);
     p.suspend();
-    EXPECT_EQ(p.holdLength, 44);
-    EXPECT_EQ(p.slope, 1.0f / 44.0f);
+    EXPECT_EQ(p.holdLength(), 44);
+    EXPECT_EQ(p.slope(), 1.0f / 44.0f);
     char text[16];
     p.getParameterDisplay(kParamSRate, text);
     EXPECT_STREQ(text, "2182");
     p.setParameter(kParamSRate, 1.0f);
-    EXPECT_EQ(p.holdLength, 96);
+    EXPECT_EQ(p.holdLength(), 96);
 }
 
 TEST(Mains, OffClearsAccumulatorsButNotTheCounters) {
     Probe p;
-    p.accL = 0.5f;
-    p.accR = -0.5f;
-    p.prevL = 0.25f;
-    p.prevR = -0.25f;
-    p.holdCounter = 7;
-    p.silenceCount = 12;
+    p.setProcessingState({.holdCounter = 7, .silenceCount = 12, .accL = 0.5f, .accR = -0.5f, .prevL = 0.25f, .prevR = -0.25f});
     p.dispatcher(effMainsChanged, 0, 0, nullptr, 0.0f);
-    EXPECT_EQ(p.accL, 0.0f);
-    EXPECT_EQ(p.accR, 0.0f);
-    EXPECT_EQ(p.prevL, 0.0f);
-    EXPECT_EQ(p.prevR, 0.0f);
-    EXPECT_EQ(p.holdCounter, 7);
-    EXPECT_EQ(p.silenceCount, 12);
+    EXPECT_EQ(p.accL(), 0.0f);
+    EXPECT_EQ(p.accR(), 0.0f);
+    EXPECT_EQ(p.prevL(), 0.0f);
+    EXPECT_EQ(p.prevR(), 0.0f);
+    EXPECT_EQ(p.holdCounter(), 7);
+    EXPECT_EQ(p.silenceCount(), 12);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(p.dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f), 0);
-        EXPECT_EQ(p.silenceCount, 1000);
+        EXPECT_EQ(p.silenceCount(), 1000);
     }
 }
 
 TEST(Construction, StateOfAFreshEffect) {
     Probe p;
-    EXPECT_EQ(p.holdLength, 0);
-    EXPECT_EQ(p.holdCounter, 0);
-    EXPECT_EQ(p.slope, 1.0f);
-    EXPECT_EQ(p.stepSize, 0.0625f);
-    EXPECT_EQ(p.threshold, 0.0f);
-    EXPECT_EQ(p.inGainFactor, 1.0f);
-    EXPECT_EQ(p.outGainFactor, 1.0f);
-    EXPECT_EQ(p.silenceCount, 1000);
+    EXPECT_EQ(p.holdLength(), 0);
+    EXPECT_EQ(p.holdCounter(), 0);
+    EXPECT_EQ(p.slope(), 1.0f);
+    EXPECT_EQ(p.stepSize(), 0.0625f);
+    EXPECT_EQ(p.threshold(), 0.0f);
+    EXPECT_EQ(p.inGainFactor(), 1.0f);
+    EXPECT_EQ(p.outGainFactor(), 1.0f);
+    EXPECT_EQ(p.silenceCount(), 1000);
     EXPECT_EQ(p.curSampleRate, 44100.0f);
     EXPECT_EQ(p.getProgram(), 0);
     EXPECT_STREQ(p.programs[0].name, "Init");

@@ -95,8 +95,8 @@ TEST(SampleRateParameter, HoldLengthSlopeAndText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);
         p.setParameter(kParamSRate, c.v);
-        EXPECT_EQ(p.holdLength, c.hold);
-        EXPECT_EQ(p.slope, c.slope);
+        EXPECT_EQ(p.holdLength(), c.hold);
+        EXPECT_EQ(p.slope(), c.slope);
         EXPECT_EQ(display(p, kParamSRate), c.text);
         EXPECT_EQ(p.getParameter(kParamSRate), c.v);
     }
@@ -107,15 +107,15 @@ TEST(SampleRateParameter, FollowsTheRateCopy) {
     p.setSampleRate(48000.0f);
     p.suspend();
     p.setParameter(kParamSRate, 1.0f);
-    EXPECT_EQ(p.holdLength, 48);
+    EXPECT_EQ(p.holdLength(), 48);
     EXPECT_EQ(display(p, kParamSRate), "1000");
 }
 
 TEST(SampleRateParameter, NaNGivesADecisionEverySample) {
     Probe p;
     p.setParameter(kParamSRate, kNaN);
-    EXPECT_EQ(p.holdLength, std::numeric_limits<VstInt32>::min());
-    EXPECT_EQ(p.slope, 1.0f);
+    EXPECT_EQ(p.holdLength(), std::numeric_limits<VstInt32>::min());
+    EXPECT_EQ(p.slope(), 1.0f);
     EXPECT_EQ(display(p, kParamSRate), " 0");
     EXPECT_TRUE(std::isnan(p.getParameter(kParamSRate)));
 }
@@ -136,41 +136,37 @@ TEST(BitsParameter, StepThresholdAndText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);
         p.setParameter(kParamBits, c.v);
-        EXPECT_EQ(p.stepSize, c.step);
-        EXPECT_EQ(p.threshold, c.step * 0.5f);
+        EXPECT_EQ(p.stepSize(), c.step);
+        EXPECT_EQ(p.threshold(), c.step * 0.5f);
         EXPECT_EQ(display(p, kParamBits), c.text);
     }
     p.setParameter(kParamConstant, 1.0f);
     for (const Case& c : cases) {
         p.setParameter(kParamBits, c.v);
-        EXPECT_EQ(p.threshold, 0.0f);
+        EXPECT_EQ(p.threshold(), 0.0f);
     }
 }
 
 TEST(BitsParameter, ClearsOnlyTheAccumulators) {
     Probe p;
-    p.accL = 0.3f;
-    p.accR = -0.3f;
-    p.prevL = 0.1f;
-    p.prevR = -0.1f;
-    p.holdCounter = 3;
+    p.setProcessingState({.holdCounter = 3, .accL = 0.3f, .accR = -0.3f, .prevL = 0.1f, .prevR = -0.1f});
     p.setParameter(kParamConstant, 0.0f);
-    EXPECT_EQ(p.accL, 0.3f);
-    EXPECT_EQ(p.threshold, 0.03125f);
+    EXPECT_EQ(p.accL(), 0.3f);
+    EXPECT_EQ(p.threshold(), 0.03125f);
     p.setParameter(kParamBits, 0.5f);
-    EXPECT_EQ(p.accL, 0.0f);
-    EXPECT_EQ(p.accR, 0.0f);
-    EXPECT_EQ(p.prevL, 0.1f);
-    EXPECT_EQ(p.prevR, -0.1f);
-    EXPECT_EQ(p.holdCounter, 3);
+    EXPECT_EQ(p.accL(), 0.0f);
+    EXPECT_EQ(p.accR(), 0.0f);
+    EXPECT_EQ(p.prevL(), 0.1f);
+    EXPECT_EQ(p.prevR(), -0.1f);
+    EXPECT_EQ(p.holdCounter(), 3);
 }
 
 TEST(BitsParameter, NaNMakesStepAndThresholdNaN) {
     Probe p;
     p.setParameter(kParamConstant, 0.0f);
     p.setParameter(kParamBits, kNaN);
-    EXPECT_TRUE(std::isnan(p.stepSize));
-    EXPECT_TRUE(std::isnan(p.threshold));
+    EXPECT_TRUE(std::isnan(p.stepSize()));
+    EXPECT_TRUE(std::isnan(p.threshold()));
 }
 
 TEST(GainAndDryParameters, FactorsAndTexts) {
@@ -195,13 +191,13 @@ TEST(GainAndDryParameters, FactorsAndTexts) {
             EXPECT_EQ(p.dryValue, c.v);
         } else if (!std::isnan(c.v)) {
             const float factor = (c.v * c.v) * 4.0f;
-            EXPECT_EQ(c.index == kParamInGain ? p.inGainFactor : p.outGainFactor, factor);
+            EXPECT_EQ(c.index == kParamInGain ? p.inGainFactor() : p.outGainFactor(), factor);
         }
     }
     p.setParameter(kParamInGain, 0.5f);
-    EXPECT_EQ(p.inGainFactor, 1.0f);
+    EXPECT_EQ(p.inGainFactor(), 1.0f);
     p.setParameter(kParamOutGain, 1.0f);
-    EXPECT_EQ(p.outGainFactor, 4.0f);
+    EXPECT_EQ(p.outGainFactor(), 4.0f);
 }
 
 TEST(SwitchParameters, AnyValueButZeroSetsTheSwitch) {
@@ -228,26 +224,25 @@ TEST(SwitchParameters, AnyValueButZeroSetsTheSwitch) {
 
 TEST(SwitchParameters, ConstantMovesOnlyTheThreshold) {
     Probe p;
-    p.accL = 0.25f;
-    p.accR = 0.5f;
+    p.setProcessingState({.accL = 0.25f, .accR = 0.5f});
     p.setParameter(kParamConstant, 0.0f);
-    EXPECT_EQ(p.threshold, 0.03125f);
-    EXPECT_EQ(p.accL, 0.25f);
+    EXPECT_EQ(p.threshold(), 0.03125f);
+    EXPECT_EQ(p.accL(), 0.25f);
     p.setParameter(kParamConstant, 1.0f);
-    EXPECT_EQ(p.threshold, 0.0f);
-    EXPECT_EQ(p.accR, 0.5f);
+    EXPECT_EQ(p.threshold(), 0.0f);
+    EXPECT_EQ(p.accR(), 0.5f);
 }
 
 TEST(SwitchParameters, GateOffClearsTheSilenceCountOnLeavesIt) {
     Probe p;
-    ASSERT_EQ(p.silenceCount, 1000);
+    ASSERT_EQ(p.silenceCount(), 1000);
     p.setParameter(kParamGate, 1.0f);
-    EXPECT_EQ(p.silenceCount, 1000);
+    EXPECT_EQ(p.silenceCount(), 1000);
     p.setParameter(kParamGate, 0.0f);
-    EXPECT_EQ(p.silenceCount, 0);
-    p.silenceCount = 17;
+    EXPECT_EQ(p.silenceCount(), 0);
+    p.setProcessingState({.silenceCount = 17});
     p.setParameter(kParamGate, 1.0f);
-    EXPECT_EQ(p.silenceCount, 17);
+    EXPECT_EQ(p.silenceCount(), 17);
 }
 
 TEST(ProgramRecord, EveryChangeIsStoredAsReceived) {

@@ -23,9 +23,8 @@ const float kEpsilon = std::bit_cast<float>(0x33D6BF95u);
 // the gate off and no interpolation.
 struct Start {
     VstInt32 hold = 0;
-    float slope = 1.0f;
     float step = 0.125f;
-    float threshold = 0.0f;
+    bool constant = true;  // no dead band; off, half a step
     float inGain = 1.0f;
     float outGain = 1.0f;
     float dry = 0.0f;
@@ -36,22 +35,23 @@ struct Start {
     VstInt32 silenceCount = 0;
 };
 
+// The gain value whose factor is the given one; the cases use factors that have one.
+float gainValueFor(float factor) {
+    const float value = std::sqrt(factor) / 2.0f;
+    EXPECT_EQ((value * value) * 4.0f, factor);
+    return value;
+}
+
 void apply(Probe& p, const Start& s) {
-    p.holdLength = s.hold;
-    p.slope = s.slope;
-    p.stepSize = s.step;
-    p.threshold = s.threshold;
-    p.inGainFactor = s.inGain;
-    p.outGainFactor = s.outGain;
-    p.dryValue = s.dry;
-    p.gate = s.gate;
-    p.linIntrp = s.linIntrp;
-    p.accL = s.accL;
-    p.accR = s.accR;
-    p.prevL = 0.0f;
-    p.prevR = 0.0f;
-    p.holdCounter = 0;
-    p.silenceCount = s.silenceCount;
+    p.setHoldLength(s.hold);
+    p.setStepSize(s.step);
+    p.setParameter(kParamConstant, s.constant ? 1.0f : 0.0f);
+    p.setParameter(kParamInGain, gainValueFor(s.inGain));
+    p.setParameter(kParamOutGain, gainValueFor(s.outGain));
+    p.setParameter(kParamDryThru, s.dry);
+    p.setParameter(kParamGate, s.gate ? 1.0f : 0.0f);
+    p.setParameter(kParamLinIntrp, s.linIntrp ? 1.0f : 0.0f);
+    p.setProcessingState({.holdCounter = 0, .silenceCount = s.silenceCount, .accL = s.accL, .accR = s.accR});
 }
 
 std::vector<float> filled(std::size_t n, float v) { return std::vector<float>(n, v); }
@@ -62,16 +62,16 @@ TEST(Processing, NoFramesTouchesNothing) {
     for (VstInt32 frames : {0, -1, std::numeric_limits<VstInt32>::min()}) {
         Probe p;
         apply(p, {.hold = 3, .gate = true, .accL = 0.5f, .silenceCount = 7});
-        p.holdCounter = 2;
+        p.setProcessingState({.holdCounter = 2, .silenceCount = 7, .accL = 0.5f});
         float in[4] = {1, 1, 1, 1};
         float out[4] = {9, 9, 9, 9};
         float* ins[2] = {in, in};
         float* outs[2] = {out, out};
         p.processReplacing(ins, outs, frames);
         EXPECT_EQ(out[0], 9.0f);
-        EXPECT_EQ(p.holdCounter, 2);
-        EXPECT_EQ(p.silenceCount, 7);
-        EXPECT_EQ(p.accL, 0.5f);
+        EXPECT_EQ(p.holdCounter(), 2);
+        EXPECT_EQ(p.silenceCount(), 7);
+        EXPECT_EQ(p.accL(), 0.5f);
     }
 }
 
@@ -81,7 +81,8 @@ TEST(Processing, HeldAndInterpolatedOutput) {
                                        0.09375f, 0.125f, 0.15625f, 0.1875f, 0.21875f, 0.25f};
     for (bool interpolate : {false, true}) {
         Probe p;
-        apply(p, {.hold = 4, .slope = 0.25f, .linIntrp = interpolate});
+        apply(p, {.hold = 4, .linIntrp = interpolate});
+        ASSERT_EQ(p.slope(), 0.25f);
         auto out = p.run(filled(12, 1.0f), filled(12, 0.0f));
         EXPECT_EQ(out.left, interpolate ? ramped : held);
         EXPECT_EQ(out.right, filled(12, 0.0f));
@@ -96,7 +97,7 @@ TEST(Processing, HoldOfOneOrLessDecidesEverySample) {
         std::vector<float> left;
         for (int i = 0; i < 4; ++i) {
             left.push_back(p.run({1.0f}, {0.0f}).left[0]);
-            EXPECT_EQ(p.holdCounter, 0);
+            EXPECT_EQ(p.holdCounter(), 0);
         }
         EXPECT_EQ(left, (std::vector<float>{0, 0.125f, 0.25f, 0.375f}));
     }
@@ -116,10 +117,11 @@ TEST(Processing, DeadBand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " " << c.right);
         Probe p;
-        apply(p, {.step = 0.25f, .threshold = 0.125f});
+        apply(p, {.step = 0.25f, .constant = false});
+        ASSERT_EQ(p.threshold(), 0.125f);
         p.run({c.left}, {c.right});
-        EXPECT_EQ(p.accL, c.accL);
-        EXPECT_EQ(p.accR, c.accR);
+        EXPECT_EQ(p.accL(), c.accL);
+        EXPECT_EQ(p.accR(), c.accR);
     }
 }
 
@@ -127,11 +129,11 @@ TEST(Processing, ConstantMovesUnlessExactlyEqual) {
     Probe p;
     apply(p, {.step = 0.25f, .accL = 0.5f, .accR = 0.5f});
     p.run({0.5f}, {0.5000001f});
-    EXPECT_EQ(p.accL, 0.5f);
-    EXPECT_EQ(p.accR, 0.75f);
+    EXPECT_EQ(p.accL(), 0.5f);
+    EXPECT_EQ(p.accR(), 0.75f);
     p.run({0.4999999f}, {0.75f});
-    EXPECT_EQ(p.accL, 0.25f);
-    EXPECT_EQ(p.accR, 0.75f);
+    EXPECT_EQ(p.accL(), 0.25f);
+    EXPECT_EQ(p.accR(), 0.75f);
 }
 
 TEST(Processing, GainsAndDryPath) {
@@ -159,7 +161,7 @@ TEST(Processing, SilenceBound) {
             Probe p;
             apply(p, {.gate = true, .silenceCount = 5});
             channel == 0 ? p.run({c.x}, {0.0f}) : p.run({0.0f}, {c.x});
-            EXPECT_EQ(p.silenceCount, c.silent ? 6 : 0);
+            EXPECT_EQ(p.silenceCount(), c.silent ? 6 : 0);
         }
     }
 }
@@ -177,8 +179,8 @@ TEST(Processing, GateRun) {
         EXPECT_TRUE(sameBits(out.left[i], 0.0f)) << i;
         EXPECT_TRUE(sameBits(out.right[i], 0.0f)) << i;
     }
-    EXPECT_EQ(p.silenceCount, 45);
-    EXPECT_EQ(p.holdCounter, 0);
+    EXPECT_EQ(p.silenceCount(), 45);
+    EXPECT_EQ(p.holdCounter(), 0);
 }
 
 // The 40th silent sample is still processed; the 41st is the first muted one, and muted samples
@@ -187,13 +189,13 @@ TEST(Processing, MutedSamplesDoNotAdvanceTheHold) {
     Probe p;
     apply(p, {.hold = 3, .step = 0.0625f, .dry = 1.0f, .gate = true, .accL = 0.5f});
     auto out = p.run(filled(42, 0.0f), filled(42, 0.0f));
-    EXPECT_EQ(out.left[39], p.accL);
+    EXPECT_EQ(out.left[39], p.accL());
     EXPECT_TRUE(sameBits(out.left[40], 0.0f));
     EXPECT_TRUE(sameBits(out.left[41], 0.0f));
-    const VstInt32 counter = p.holdCounter;
+    const VstInt32 counter = p.holdCounter();
     EXPECT_EQ(counter, 40 % 3);
     p.run(filled(10, 0.0f), filled(10, 0.0f));
-    EXPECT_EQ(p.holdCounter, counter);
+    EXPECT_EQ(p.holdCounter(), counter);
 }
 
 TEST(Processing, ResumeMutesSilenceAtOnceAndMutedOutputIsPositiveZero) {
@@ -205,13 +207,13 @@ TEST(Processing, ResumeMutesSilenceAtOnceAndMutedOutputIsPositiveZero) {
         EXPECT_TRUE(sameBits(out.left[i], 0.0f));
         EXPECT_TRUE(sameBits(out.right[i], 0.0f));
     }
-    EXPECT_EQ(p.silenceCount, 1000);
+    EXPECT_EQ(p.silenceCount(), 1000);
 }
 
 TEST(Processing, OneLoudSampleReopensTheGateFor40Samples) {
     Probe p;
     apply(p, {.outGain = 1.0f, .gate = true, .accL = 0.5f, .accR = 0.5f, .silenceCount = 1000});
-    p.stepSize = 0.0f;  // keep the accumulators at 0.5 so processed samples read 0.5
+    p.setStepSize(0.0f);  // keep the accumulators at 0.5 so processed samples read 0.5
     std::vector<float> in = filled(60, 0.0f);
     in[5] = 0.25f;
     auto out = p.run(in, filled(60, 0.0f));
@@ -219,16 +221,16 @@ TEST(Processing, OneLoudSampleReopensTheGateFor40Samples) {
         const bool processed = i >= 5 && i <= 45;
         EXPECT_EQ(out.right[i], processed ? 0.5f : 0.0f) << i;
     }
-    EXPECT_EQ(p.silenceCount, 54);
+    EXPECT_EQ(p.silenceCount(), 54);
 }
 
 TEST(Processing, GateOffProcessesEverything) {
     Probe p;
     apply(p, {.gate = false, .accL = 0.5f, .silenceCount = 1000});
-    p.stepSize = 0.0f;
+    p.setStepSize(0.0f);
     auto out = p.run(filled(50, 0.0f), filled(50, 0.0f));
     EXPECT_EQ(out.left, filled(50, 0.5f));
-    EXPECT_EQ(p.silenceCount, 0);
+    EXPECT_EQ(p.silenceCount(), 0);
 }
 
 TEST(Processing, NaNAndInfinity) {
@@ -237,28 +239,29 @@ TEST(Processing, NaNAndInfinity) {
     auto out = p.run({kNaN}, {-kInf});
     EXPECT_TRUE(std::isnan(out.left[0]));
     EXPECT_TRUE(std::isnan(out.right[0]));
-    EXPECT_EQ(p.accL, 0.25f);
-    EXPECT_EQ(p.accR, 0.1875f);
+    EXPECT_EQ(p.accL(), 0.25f);
+    EXPECT_EQ(p.accR(), 0.1875f);
 
     // A positive dry path turns the infinity into an infinite output; a zero input gain into NaN.
     apply(p, {.step = 0.0625f, .inGain = 0.0f, .dry = 1.0f, .accR = 0.25f});
     out = p.run({0.0f}, {kInf});
     EXPECT_EQ(out.right[0], kInf);
-    EXPECT_EQ(p.accR, 0.25f);
+    EXPECT_EQ(p.accR(), 0.25f);
 }
 
 TEST(Processing, NaNStep) {
     Probe p;
-    apply(p, {.step = kNaN, .threshold = 0.0f});
+    apply(p, {.step = kNaN});
     auto out = p.run({0.5f, 0.0f}, {0.5f, 0.0f});
-    EXPECT_TRUE(std::isnan(p.accL));
+    EXPECT_TRUE(std::isnan(p.accL()));
     EXPECT_TRUE(std::isnan(out.left[1]));
     p.setParameter(kParamBits, 0.25f);
-    EXPECT_EQ(p.accL, 0.0f);
+    EXPECT_EQ(p.accL(), 0.0f);
 
-    apply(p, {.step = kNaN, .threshold = kNaN, .accL = 0.25f});
+    apply(p, {.step = kNaN, .constant = false, .accL = 0.25f});
+    ASSERT_TRUE(std::isnan(p.threshold()));
     p.run({0.9f}, {-0.9f});
-    EXPECT_EQ(p.accL, 0.25f);
+    EXPECT_EQ(p.accL(), 0.25f);
 }
 
 // Through the binary interface, as a host processes.

@@ -69,38 +69,37 @@ TEST_P(Programs, SelectionSendsTheHostNothingAndKeepsEdits) {
 
 TEST(ProgramSelection, IndicesOutsideTheRangeDoNothing) {
     Probe p;
-    p.accL = 0.5f;  // selecting a program would clear it through "bits"
+    p.setProcessingState({.accL = 0.5f});  // selecting a program would clear it through "bits"
     for (VstInt32 index : {1, -1, 1000}) {
         p.setProgram(index);
         EXPECT_EQ(p.getProgram(), 0);
-        EXPECT_EQ(p.accL, 0.5f);
+        EXPECT_EQ(p.accL(), 0.5f);
     }
     p.dispatcher(effSetProgram, 0, -1, nullptr, 0.0f);
     p.dispatcher(effSetProgram, 0, 5, nullptr, 0.0f);
-    EXPECT_EQ(p.accL, 0.5f);
+    EXPECT_EQ(p.accL(), 0.5f);
     p.dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
-    EXPECT_EQ(p.accL, 0.0f);
+    EXPECT_EQ(p.accL(), 0.0f);
 }
 
 TEST(ProgramSelection, DerivesTheHoldAgainFromTheNewRate) {
     Probe p;
     p.setParameter(kParamSRate, 1.0f);
-    ASSERT_EQ(p.holdLength, 44);
+    ASSERT_EQ(p.holdLength(), 44);
     p.setSampleRate(96000.0f);
     p.suspend();
-    EXPECT_EQ(p.holdLength, 44);
+    EXPECT_EQ(p.holdLength(), 44);
     p.setProgram(0);
-    EXPECT_EQ(p.holdLength, 96);
-    EXPECT_EQ(p.slope, 1.0f / 96.0f);
+    EXPECT_EQ(p.holdLength(), 96);
+    EXPECT_EQ(p.slope(), 1.0f / 96.0f);
 }
 
 TEST(ProgramSelection, ThresholdEndsAsConstantMakesIt) {
     Probe p;
     p.setParameter(kParamConstant, 0.0f);
     p.setParameter(kParamBits, 0.5f);
-    p.threshold = 0.0f;
     p.setProgram(0);
-    EXPECT_EQ(p.threshold, 0.001953125f);
+    EXPECT_EQ(p.threshold(), 0.001953125f);
     EXPECT_FALSE(p.programs[0].constant);
 }
 

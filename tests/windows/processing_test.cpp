@@ -3,11 +3,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "WindowsPlugin.h"
+#include "tests/support/ProcessingModel.h"
 
 namespace vorpelix::test {
 namespace {
@@ -223,6 +226,66 @@ TEST(WindowsProcessing, GateSwitchedOffDuringACallAppliesAtOnce) {
         return;
     }
     FAIL() << "the switch never came while a call was running";
+}
+
+// The DLL against the per-sample model, bit for bit, over settings a host can make (with holds
+// and steps that every C runtime computes alike), inputs full of edge values, random block
+// splits and calls in place.
+TEST(WindowsProcessing, MatchesThePerSampleModel) {
+    std::mt19937 random(21);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int round = 0; round < 150; ++round) {
+        const float sRate = holdOf(static_cast<float>(pick(random, {0, 1, 2, 3, 4, 5, 7, 11, 13, 22, 44, -6})));
+        const float bitsValue = pick(random, {kBits8Steps, kBits16Steps, kBits128Steps, nan, 8.0f});
+        ModelSettings s{static_cast<std::int32_t>(44.1f * sRate + 0.5f),
+                        std::isnan(bitsValue) ? nan
+                        : bitsValue == 8.0f   ? 0.0f
+                                              : 1.0f / std::ldexp(1.0f, static_cast<int>(bitsValue * 16.0f)),
+                        between(random, 0, 1) == 1,
+                        pick(random, {0.5f, 1.0f, 0.25f, 0.0f, nan}),
+                        pick(random, {0.5f, 0.8f, nan}),
+                        pick(random, {0.0f, 0.5f, -1.0f}),
+                        between(random, 0, 2) != 0,
+                        between(random, 0, 1) == 1};
+        SCOPED_TRACE(testing::Message() << "round " << round << ": hold " << s.hold << " step " << s.step);
+        auto host = loadStarted();
+        ASSERT_TRUE(host);
+        host->setParameter(kSRate, sRate);
+        host->setParameter(kBits, bitsValue);
+        host->setParameter(kConstant, s.constant ? 1.0f : 0.0f);
+        host->setParameter(kInGain, s.inGain);
+        host->setParameter(kOutGain, s.outGain);
+        host->setParameter(kDryThru, s.dry);
+        host->setParameter(kGate, s.gate ? 1.0f : 0.0f);
+        host->setParameter(kLinIntrp, s.linIntrp ? 1.0f : 0.0f);
+        Model model{s, {.silenceCount = s.gate ? 1000 : 0}};
+
+        const std::size_t n = 4000;
+        const auto inL = edgySignal(random, n, std::isfinite(s.step) ? s.step : 0.125f);
+        const auto inR = edgySignal(random, n, std::isfinite(s.step) ? s.step : 0.125f);
+        std::vector<float> outL(n), outR(n), wantL(n), wantR(n);
+        model.process(inL.data(), inR.data(), wantL.data(), wantR.data(), static_cast<int>(n));
+        for (std::size_t at = 0; at < n;) {
+            const std::size_t size =
+                std::min<std::size_t>(n - at, pick(random, {1, 2, 3, 5, 7, 32, 512, between(random, 1, 700)}));
+            float* outs[2] = {outL.data() + at, outR.data() + at};
+            float* ins[2] = {const_cast<float*>(inL.data()) + at, const_cast<float*>(inR.data()) + at};
+            if (between(random, 0, 3) == 0) {
+                std::memcpy(outs[0], ins[0], size * sizeof(float));
+                std::memcpy(outs[1], ins[1], size * sizeof(float));
+                ins[0] = outs[0];
+                ins[1] = outs[1];
+            }
+            host->processReplacing(ins, outs, static_cast<VstInt32>(size));
+            at += size;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(sameFloat(outL[i], wantL[i]))
+                << "left sample " << i << ": " << outL[i] << ", want " << wantL[i];
+            ASSERT_TRUE(sameFloat(outR[i], wantR[i]))
+                << "right sample " << i << ": " << outR[i] << ", want " << wantR[i];
+        }
+    }
 }
 
 }  // namespace
