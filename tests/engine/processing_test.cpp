@@ -377,20 +377,28 @@ TEST_P(HostProcessing, GateSwitchedOffDuringACall) {
     std::vector<float> loudL(4096, 0.5f), loudR(4096, 0.5f), scratchL(4096), scratchR(4096);
     process(*host, loudL, loudR, scratchL, scratchR, 0, 4096);
     host->setParameter(kParamSRate, 100.0f);
-    host->dispatch(effMainsChanged, 0, 1);  // the count is at 1000: silence is muted at once
 
     const std::size_t n = 4'000'000;
-    std::vector<float> inL(n, 0.0f), inR(n, 0.0f), outL(n, 9.0f), outR(n, 9.0f);
-    std::atomic<bool> started{false};
-    std::thread other([&] {
-        while (!started.load())
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-        host->setParameter(kParamGate, 0.0f);
-    });
-    started.store(true);
-    process(*host, inL, inR, outL, outR, 0, n);
-    other.join();
+    std::vector<float> inL(n, 0.0f), inR(n, 0.0f), outL(n), outR(n);
+    // A loaded machine may run the other thread's change before the call begins: try again then.
+    bool duringTheCall = false;
+    for (int attempt = 0; attempt < 5 && !duringTheCall; ++attempt) {
+        host->setParameter(kParamGate, 1.0f);
+        host->dispatch(effMainsChanged, 0, 1);  // the count is at 1000: silence is muted at once
+        std::fill(outL.begin(), outL.end(), 9.0f);
+        std::atomic<bool> started{false};
+        std::thread other([&] {
+            while (!started.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            host->setParameter(kParamGate, 0.0f);
+        });
+        started.store(true);
+        process(*host, inL, inR, outL, outR, 0, n);
+        other.join();
+        duringTheCall = outL[0] == 0.0f;
+    }
+    ASSERT_TRUE(duringTheCall) << "the switch came before the call began";
 
     if (GetParam().gatePerSample) {
         // Read per sample: every sample after the change is processed.
@@ -401,7 +409,6 @@ TEST_P(HostProcessing, GateSwitchedOffDuringACall) {
         // Read once per call: the rest of the call stays gated.
         EXPECT_EQ(outL[n - 1], 0.0f);
     }
-    EXPECT_EQ(outL[0], 0.0f) << "the switch came before the call began";
     // The next call is not gated in either deliverable.
     process(*host, inL, inR, outL, outR, 0, 100);
     EXPECT_NE(outL[99], 0.0f);
