@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,21 +163,34 @@ void memoryBench(benchmark::State& state, const Module& module) {
     state.counters["KiB_per_instance"] = perInstance / 1024.0;
 }
 
-// One iteration: the editor opened with no parent window (the frame renders without a native
-// window) and closed again, on an instance that stays alive.
+// One iteration: the editor opened into a window of the X display (DISPLAY, an Xvfb will do) and
+// closed again, on an instance that stays alive, as a host opens it.
 void editorOpenBench(benchmark::State& state, const Module& module) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        state.SkipWithError("no X display (DISPLAY) to open the editor in");
+        return;
+    }
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 149, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
     QuietStderr quiet;
     LoadedModule loaded(module.path);
     AEffect* e = loaded.ok() ? loaded.create() : nullptr;
     if (!e) {
         state.SkipWithError("the module gave no effect");
-        return;
+    } else {
+        for (auto _ : state) {
+            if (e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f) != 1) {
+                state.SkipWithError("the editor did not open");
+                break;
+            }
+            e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
+        }
+        LoadedModule::destroy(e);
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f));
-        e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.0f);
-    }
-    LoadedModule::destroy(e);
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
 }
 
 }  // namespace
