@@ -13,19 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Modules.h"
 #include "platform/vst2/aeffect.h"
 
 namespace {
-
-struct Module {
-    const char* name;
-    const char* path;
-};
-
-constexpr Module kModules[] = {
-    {"Vorpelix", VORPELIX_PLUGIN_PATH},
-    {"Vorpelix_x64", VORPELIX_X64_PROFILE_PLUGIN_PATH},
-};
 
 constexpr VstInt32 kBlock = 512;
 

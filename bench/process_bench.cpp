@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Modules.h"
 #include "PluginHost.h"
 #include "source/Parameters.h"
 
@@ -26,16 +27,6 @@ namespace {
 using vorpelix::host::PluginHost;
 
 constexpr std::size_t kFrames = std::size_t{1} << 18;
-
-struct Module {
-    const char* name;
-    const char* path;
-};
-
-constexpr Module kModules[] = {
-    {"Vorpelix", VORPELIX_PLUGIN_PATH},
-    {"Vorpelix_x64", VORPELIX_X64_PROFILE_PLUGIN_PATH},
-};
 
 enum class Signal { Noise, Music, Silence };
 
