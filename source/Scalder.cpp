@@ -86,12 +86,10 @@ void Scalder::requestSilenceCount(VstInt32 count) {
 }
 
 void Scalder::takeChanges(ProcessingSettings& s, ProcessingState& st, bool& gateOn) {
-    const auto [sRate, length] = sRateValueAndHoldLength.load();
-    s.holdLength = length;
-    s.slope = slopeFor(length);
-    const auto [bits, step] = bitsValueAndStepSize.load();
-    s.stepSize = step;
-    s.threshold = thresholdFor(step, constant);
+    s.holdLength = sRateValueAndHoldLength.load().second;
+    s.slope = slopeFor(s.holdLength);
+    s.stepSize = bitsValueAndStepSize.load().second;
+    s.threshold = thresholdFor(s.stepSize, constant);
     s.inGainFactor = gainFactorFor(inGainValue);
     s.outGainFactor = gainFactorFor(outGainValue);
     s.dryValue = dryValue;
@@ -117,12 +115,6 @@ void Scalder::takeChanges(ProcessingSettings& s, ProcessingState& st, bool& gate
         st.silenceCount = static_cast<VstInt32>(static_cast<std::uint32_t>(request));
         seenSilenceCountRequest = sequence;
     }
-}
-
-void Scalder::settle() {
-    seenChanges = changes.load(std::memory_order_acquire);
-    bool gateOn = gate;
-    takeChanges(settings, state, gateOn);
 }
 
 void Scalder::setParameter(VstInt32 index, float value) {

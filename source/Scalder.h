@@ -54,8 +54,6 @@ protected:
     // Audio thread, or any thread while no call runs: takes the parameters and the requests made
     // since the last look into the call's settings and state.
     void takeChanges(ProcessingSettings& s, ProcessingState& st, bool& gateOn);
-    // Any thread while no call runs: the stored state with every request taken.
-    void settle();
 
     ScalderPrg* programs = nullptr;
 

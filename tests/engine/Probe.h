@@ -42,6 +42,13 @@ public:
         publish();
     }
 
+    // The stored state with every request taken, as the next call would begin with it.
+    void settle() {
+        seenChanges = changes.load(std::memory_order_acquire);
+        bool gateOn = gate;
+        takeChanges(settings, state, gateOn);
+    }
+
     ProcessingState processingState() {
         settle();
         return state;
